@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tq {
+
+// The application object: where the encoder lies and which language the
+// interface speaks. Decided once at start-up (Event_Open) and only read later.
+class App : public QObject
+{
+    Q_OBJECT
+public:
+    // The single application object, reachable from everywhere.
+    static App& instance();
+
+    QString lg;      // first two characters of the user locale
+    bool fr = false; // French interface
+    QString ffpath;  // absolute path of the encoder executable; empty = unset
+
+    void Event_Open(); // encoder location, then language
+    void getLanguage();
+    QString MacVersion();
+    void Constructor() {}
+
+    // OS-version query by four-character selector ("sys1", "sys2", "sys3",
+    // "sysv"): an answer, or nothing when the query fails.
+    using VersionQuery = std::function<std::optional<qint32>(const QString& selector)>;
+    // The user locale's text (for example "fr_FR").
+    using LocaleQuery = std::function<QString()>;
+
+    // Tests replace the platform queries; an empty function restores the default.
+    static void setVersionQuery(VersionQuery query);
+    static void setLocaleQuery(LocaleQuery query);
+    static std::optional<qint32> queryVersion(const QString& selector);
+    static QString queryLocale();
+
+    // Back to the state before Event_Open (for tests that start up repeatedly).
+    void reset();
+
+private:
+    App() = default;
+};
+
+} // namespace tq

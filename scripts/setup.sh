@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (only those missing), configures
+# once and builds incrementally. Usage: scripts/setup.sh [app|test] [build-dir]
+set -euo pipefail
+what=${1:-app}
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${2:-$top/build}
+
+pkgs=(cmake ninja-build g++ qt6-base-dev libgl-dev ffmpeg fonts-dejavu-core)
+if [ "$what" = test ]; then
+  pkgs+=(libssl-dev libbenchmark-dev xvfb xauth xdotool)
+fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build"
