@@ -1,0 +1,73 @@
+#pragma once
+
+#include "cipher/BlowfishHelper.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+class QRandomGenerator;
+
+namespace tq {
+
+// The Blowfish block cipher with its buffer operations: ECB (Mode 0), CBC (Mode 1) and
+// CFB with 64-bit feedback (Mode 2), a fixed or per-message random IV, padding of the last
+// block with n bytes of value n, and hexadecimal and Base64 text forms. Errors are raised
+// as RuntimeException.
+//
+// Usage: construct, assign Key, set Mode (and RandomIV, and the IV with SetIVHex or
+// ResetIV for a chained mode), then Encrypt or Decrypt. In chained modes the object carries
+// the chain across calls: IV holds the last chaining value afterwards.
+class Blowfish
+{
+public:
+    Blowfish();
+
+    // Runs the key schedule. Only the first 72 key bytes take part; an empty key raises.
+    void Key(const QByteArray& key);
+
+    // Pads and encrypts the buffer in place; with RandomIV in a chained mode the IV used
+    // is appended. Raises before touching anything when Mode is not 0, 1 or 2.
+    void Encrypt(QByteArray& data);
+    // Decrypts in place and removes the padding. Mode 0 is ECB, 1 CBC, any other CFB.
+    // Raises before touching anything when the length is not a multiple of 8.
+    void Decrypt(QByteArray& data);
+
+    void ResetIV();
+    void SetIVHex(const QString& value);
+    QString GetIVHex() const;
+    QString BlockToHex(const QByteArray& data, int lineLength) const;
+    QString EncryptToHex(QByteArray& data, int lineLength);
+    QByteArray DecryptFromHex(const QString& text);
+    QString EncryptToBase64(QByteArray& data, int lineLength);
+    QByteArray DecryptFromBase64(const QString& text);
+
+    // Known-answer self-test on this object: replaces the key and expects Mode 0.
+    // Nothing in the program runs it; it is public so that tests can.
+    bool UnitTest();
+
+    BlowfishHelper::PArray P{};
+    BlowfishHelper::SBoxes S{};
+
+    QByteArray IV;
+    int Mode = 0;
+    bool RandomIV = false;
+
+private:
+    void EncryptLong(std::uint32_t& L, std::uint32_t& R) const;
+    void DecryptLong(std::uint32_t& L, std::uint32_t& R) const;
+    std::uint32_t F(std::uint32_t x) const;
+
+    static quint8 HexToByte(QStringView value);
+
+    void UpdateRandomIV();
+    void InitRandomIV();
+
+    QByteArray RndIV;
+    QRandomGenerator* Randomizer;
+    int RndIVOffset = 0;
+};
+
+} // namespace tq
