@@ -1,0 +1,107 @@
+#include "app/App.h"
+
+#include "app/MacSystemVersion.h"
+#include "app/SystemQueries.h"
+#include "settings/ResourcesFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tq {
+
+namespace {
+
+App::VersionQuery& versionQueryOverride()
+{
+    static App::VersionQuery query;
+    return query;
+}
+
+App::LocaleQuery& localeQueryOverride()
+{
+    static App::LocaleQuery query;
+    return query;
+}
+
+// Lenient decimal conversion: the leading digits, 0 when there are none.
+qint64 leadingNumber(const QString& text)
+{
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (!c.isDigit() || c.unicode() > '9')
+            break;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > 1'000'000'000)
+            break;
+    }
+    return value;
+}
+
+} // namespace
+
+App& App::instance()
+{
+    static App app;
+    return app;
+}
+
+void App::Event_Open()
+{
+    // The encoder build for the running system: "106" below 10.7, "107" from it.
+    const QString versionFolder =
+        leadingNumber(MacVersion()) < 1070 ? QStringLiteral("106") : QStringLiteral("107");
+    const QDir resources(ResourcesFolder());
+    const QFileInfo encoder(resources.filePath(versionFolder + QStringLiteral("/ffmpeg")));
+    // Left unset unless it can actually run, so the first conversion reports it.
+    if (encoder.isFile() && encoder.isExecutable())
+        ffpath = encoder.absoluteFilePath();
+
+    getLanguage();
+}
+
+void App::getLanguage()
+{
+    lg = queryLocale().left(2);
+    if (lg.compare(QLatin1String("fr"), Qt::CaseInsensitive) == 0)
+        fr = true;
+}
+
+QString App::MacVersion()
+{
+    MacSystemVersion version;
+    version.Constructor();
+    return version.Name();
+}
+
+void App::setVersionQuery(VersionQuery query)
+{
+    versionQueryOverride() = std::move(query);
+}
+
+void App::setLocaleQuery(LocaleQuery query)
+{
+    localeQueryOverride() = std::move(query);
+}
+
+std::optional<qint32> App::queryVersion(const QString& selector)
+{
+    if (versionQueryOverride())
+        return versionQueryOverride()(selector);
+    return SystemVersionBySelector(selector);
+}
+
+QString App::queryLocale()
+{
+    if (localeQueryOverride())
+        return localeQueryOverride()();
+    return SystemUserLocale();
+}
+
+void App::reset()
+{
+    lg.clear();
+    fr = false;
+    ffpath.clear();
+}
+
+} // namespace tq

@@ -1,0 +1,42 @@
+#include "app/MacSystemVersion.h"
+
+#include "app/App.h"
+
+namespace tq {
+
+QString MacSystemVersion::Name() const
+{
+    if (!valid)
+        return {};
+    return QString::number(First) + QString::number(Second) + QString::number(Third);
+}
+
+void MacSystemVersion::Constructor()
+{
+    const auto major = App::queryVersion(QStringLiteral("sys1"));
+    if (major) {
+        const auto minor = App::queryVersion(QStringLiteral("sys2"));
+        if (minor) {
+            const auto bugfix = App::queryVersion(QStringLiteral("sys3"));
+            if (bugfix) {
+                First = *major;
+                Second = *minor;
+                Third = *bugfix;
+                valid = true;
+                return;
+            }
+        }
+    }
+
+    // The older selector packs the version in binary-coded decimal: 0x1068 is 10.6.8.
+    const auto packed = App::queryVersion(QStringLiteral("sysv"));
+    if (!packed)
+        return;
+    const qint32 bcd = *packed;
+    valid = true;
+    Third = bcd & 0xF;
+    Second = (bcd / 16) & 0xF;
+    First = ((bcd / 4096) & 0xF) * 10 + ((bcd / 256) & 0xF);
+}
+
+} // namespace tq
