@@ -1,0 +1,396 @@
+// The settings record: its exact bytes, typed options, lookups, and the read and write rules.
+#include "settings/ResourcesFolder.h"
+#include "SettingsTestSupport.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <limits>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace tq;
+
+class TestINIformat : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir* resources = nullptr;
+    QString iniPath(const QString& name) const { return resources->filePath(name + ".ini"); }
+
+private slots:
+    void init()
+    {
+        resources = new QTemporaryDir;
+        QVERIFY(resources->isValid());
+        SetResourcesFolderOverride(resources->path());
+    }
+    void cleanup()
+    {
+        SetResourcesFolderOverride({});
+        delete resources;
+        resources = nullptr;
+    }
+
+    void helpers()
+    {
+        QCOMPARE(INIclassTestAccess::Bool2Str(true), QStringLiteral("1"));
+        QCOMPARE(INIclassTestAccess::Bool2Str(false), QStringLiteral("0"));
+        QVERIFY(INIclassTestAccess::Str2Bool(QStringLiteral("1")));
+        QVERIFY(!INIclassTestAccess::Str2Bool(QStringLiteral("true")));
+        QVERIFY(!INIclassTestAccess::Str2Bool(QStringLiteral("01")));
+        QVERIFY(!INIclassTestAccess::Str2Bool(QString()));
+        QCOMPARE(INIclassTestAccess::Color2Rgb(Color(0x398B1F)), QStringLiteral("57,139,31"));
+        QCOMPARE(INIclassTestAccess::Color2Rgb(Color(0, 0, 0)), QStringLiteral("0,0,0"));
+        QCOMPARE(INIclassTestAccess::getTypeOf(Variant()), QStringLiteral("nil"));
+        QCOMPARE(INIclassTestAccess::getTypeOf(Variant(qint64(1) << 40)), QString());
+        QCOMPARE(INIclassTestAccess::getTypeOf(1.5f), QStringLiteral("single"));
+        QCOMPARE(INIclassTestAccess::getTypeOf("text"), QStringLiteral("str"));
+    }
+
+    void emptyVariantConvertsToDefaults()
+    {
+        const Variant empty;
+        QVERIFY(empty.isEmpty());
+        QCOMPARE(empty.toInt32(), 0);
+        QCOMPARE(empty.toDouble(), 0.0);
+        QCOMPARE(empty.toBool(), false);
+        QCOMPARE(empty.toString(), QString());
+        QCOMPARE(empty.toColor(), Color());
+        // The window stores integers and reads them back as doubles.
+        QCOMPARE(Variant(640.0).toInt32(), 640);
+        QCOMPARE(Variant(-120.0).toInt32(), -120);
+        QCOMPARE(Variant(1e12).toInt32(), std::numeric_limits<qint32>::max());
+    }
+
+    void workedExampleGivesExactBytesAndReadsBack()
+    {
+        prefs saved;
+        saved.ckSound->setChecked(true);
+        saved.txtName->setText(QStringLiteral("Ann"));
+        INIclass out;
+        out.INIoptionOut(QStringLiteral("width"), 640);
+        out.INIoptionOut(QStringLiteral("shown"), true);
+        out.INIoptionOut(QStringLiteral("title"), QStringLiteral("Hi"));
+        out.INIoptionOut(QStringLiteral("tint"), Color(255, 128, 0));
+        out.INIWrite(&saved, {});
+
+        const QByteArray options =
+            "width:int;;640#shown:bool;;1#title:str;;SGk=#tint:color;;255,128,0#\n";
+        QCOMPARE(readBytes(iniPath("prefs")), "prefs-->ckSound:1#txtName:QW5u|" + options);
+
+        prefs restored;
+        INIclass in;
+        QVERIFY(in.INIRead(&restored, {}));
+        QVERIFY(restored.ckSound->isChecked());
+        QCOMPARE(restored.txtName->text(), QStringLiteral("Ann"));
+        QCOMPARE(in.INIOption, QString::fromLatin1(options));
+        QCOMPARE(in.INIoptionIN(in.INIOption, "width"), Variant(640.0));
+        QCOMPARE(in.INIoptionIN(in.INIOption, "shown"), Variant(true));
+        QCOMPARE(in.INIoptionIN(in.INIOption, "title"), Variant("Hi"));
+        QCOMPARE(in.INIoptionIN(in.INIOption, "tint"), Variant(Color(255, 128, 0)));
+    }
+
+    void typedOptionRoundTrip_data()
+    {
+        QTest::addColumn<Variant>("written");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<Variant>("readBack");
+
+        QTest::newRow("int") << Variant(640) << QByteArray("opt:int;;640#") << Variant(640.0);
+        QTest::newRow("negative int")
+            << Variant(-120) << QByteArray("opt:int;;-120#") << Variant(-120.0);
+        QTest::newRow("lowest int")
+            << Variant(std::numeric_limits<qint32>::min()) << QByteArray("opt:int;;-2147483648#")
+            << Variant(-2147483648.0);
+        QTest::newRow("single") << Variant(0.1f) << QByteArray("opt:single;;0.1#") << Variant(0.1);
+        QTest::newRow("double") << Variant(-3.141592653589793)
+                                << QByteArray("opt:double;;-3.141592653589793#")
+                                << Variant(-3.141592653589793);
+        QTest::newRow("large double")
+            << Variant(6.02214076e23) << QByteArray("opt:double;;6.02214076e+23#")
+            << Variant(6.02214076e23);
+        QTest::newRow("true") << Variant(true) << QByteArray("opt:bool;;1#") << Variant(true);
+        QTest::newRow("false") << Variant(false) << QByteArray("opt:bool;;0#") << Variant(false);
+        QTest::newRow("separators")
+            << Variant("a#b|c:d-->e;;f\r\ng") << QByteArray("opt:str;;YSNifGM6ZC0tPmU7O2YNCmc=#")
+            << Variant("a#b|c:d-->e;;f\r\ng");
+        QTest::newRow("non-ASCII")
+            << Variant(QStringLiteral("Déjà vu ✓")) << QByteArray("opt:str;;RMOpasOgIHZ1IOKckw==#")
+            << Variant(QStringLiteral("Déjà vu ✓"));
+        QTest::newRow("empty string")
+            << Variant(QString()) << QByteArray("opt:str;;#") << Variant(QString());
+        QTest::newRow("colour") << Variant(Color(57, 139, 31))
+                                << QByteArray("opt:color;;57,139,31#") << Variant(Color(0x398B1F));
+        QTest::newRow("empty value") << Variant() << QByteArray("opt:#") << Variant();
+        QTest::newRow("unsupported kind")
+            << Variant(qint64(1) << 40) << QByteArray("opt:#") << Variant();
+    }
+    void typedOptionRoundTrip()
+    {
+        QFETCH(Variant, written);
+        QFETCH(QByteArray, entry);
+        QFETCH(Variant, readBack);
+
+        prefs window;
+        INIclass out;
+        out.INIoptionOut(QStringLiteral("opt"), written);
+        out.INIWrite(&window, {});
+        QCOMPARE(readBytes(iniPath("prefs")), "prefs-->ckSound:0#txtName:|" + entry + "\n");
+
+        INIclass in;
+        QVERIFY(in.INIRead(&window, {}));
+        const Variant value = in.INIoptionIN(in.INIOption, QStringLiteral("opt"));
+        QCOMPARE(value, readBack);
+        QCOMPARE(value.kind(), readBack.kind());
+    }
+
+    void singleReadsBackAsTheSameSingle()
+    {
+        for (float f : {0.1f, -1.0f / 3.0f, 3.4028235e38f, 1.17549435e-38f}) {
+            INIclass ini;
+            ini.INIoptionOut(QStringLiteral("f"), f);
+            prefs window;
+            ini.INIWrite(&window, {});
+            QVERIFY(ini.INIRead(&window, {}));
+            QCOMPARE(float(ini.INIoptionIN(ini.INIOption, "f").toDouble()), f);
+        }
+    }
+
+    void lookup_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Variant>("expected");
+
+        QTest::newRow("substring: earlier fontsize answers size")
+            << "fontsize:int;;12#size:int;;3#\n"
+            << "size" << Variant(12.0);
+        QTest::newRow("substring: desktop answers top") << "desktop:str;;eA==#top:int;;5#\n"
+                                                        << "top" << Variant("x");
+        QTest::newRow("letter case of the name") << "width:int;;640#\n"
+                                                 << "WIDTH" << Variant(640.0);
+        QTest::newRow("letter case of the tag") << "width:INT;;7#\n"
+                                                << "width" << Variant(7.0);
+        QTest::newRow("first of two entries wins") << "a:int;;1#a:int;;2#\n"
+                                                   << "a" << Variant(1.0);
+        QTest::newRow("empty pieces skipped") << "##w:int;;1#\n"
+                                              << "w" << Variant(1.0);
+        QTest::newRow("no entry contains the name") << "width:int;;640#\n"
+                                                    << "height" << Variant();
+        QTest::newRow("empty options text") << ""
+                                            << "width" << Variant();
+        QTest::newRow("bool text true is not 1") << "b:bool;;true#\n"
+                                                 << "b" << Variant(false);
+        QTest::newRow("colour components clamped") << "c:color;;300,-4,12#\n"
+                                                   << "c" << Variant(Color(255, 0, 12));
+        QTest::newRow("colour with more parts") << "c:color;;1,2,3,4#\n"
+                                                << "c" << Variant(Color(1, 2, 3));
+        QTest::newRow("only ASCII letters fold")
+            << QString::fromUtf8("\u212Aey:int;;1#\n") << "key" << Variant();
+    }
+    void lookup()
+    {
+        QFETCH(QString, options);
+        QFETCH(QString, name);
+        QFETCH(Variant, expected);
+        INIclass ini;
+        const Variant value = ini.INIoptionIN(options, name);
+        QCOMPARE(value, expected);
+        QCOMPARE(value.kind(), expected.kind());
+    }
+
+    // What the format cannot answer gives an empty value, never a failure.
+    void malformedEntryGivesEmptyValue_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::newRow("no colon") << "width#";
+        QTest::newRow("no tag") << "width:#";
+        QTest::newRow("no ;;") << "width:int640#";
+        QTest::newRow("unknown tag") << "width:date;;2020-01-01#";
+        QTest::newRow("colour with two parts") << "width:color;;1,2#";
+        QTest::newRow("colour not numeric") << "width:color;;1,x,3#";
+        QTest::newRow("number not numeric") << "width:int;;abc#";
+        QTest::newRow("empty number") << "width:double;;#";
+        QTest::newRow("invalid Base64") << "width:str;;@@@@#";
+        QTest::newRow("no final #") << "width:str;;SGk=\n";
+    }
+    void malformedEntryGivesEmptyValue()
+    {
+        QFETCH(QString, options);
+        INIclass ini;
+        QCOMPARE(ini.INIoptionIN(options, QStringLiteral("width")), Variant());
+    }
+
+    void readRules_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("options");
+
+        QTest::newRow("record") << QByteArray("prefs-->ckSound:1|w:int;;1#\n") << true
+                                << "w:int;;1#\n";
+        QTest::newRow("name in other letter case")
+            << QByteArray("PREFS-->ckSound:1|w:int;;1#\n") << true << "w:int;;1#\n";
+        QTest::newRow("no options keeps the line end")
+            << QByteArray("prefs-->ckSound:1|\n") << true << "\n";
+        QTest::newRow("no options, no line end") << QByteArray("prefs-->ckSound:1|") << true << "";
+        QTest::newRow("after a second bar ignored")
+            << QByteArray("prefs-->ckSound:1|w:int;;1#|x:int;;2#\n") << true << "w:int;;1#";
+        QTest::newRow("after a second arrow ignored")
+            << QByteArray("prefs-->ckSound:1|w:int;;1#-->ckSound:0|\n") << true << "w:int;;1#";
+        QTest::newRow("another window")
+            << QByteArray("main-->ckSound:1|w:int;;1#\n") << false << "";
+        QTest::newRow("name with a prefix") << QByteArray("xprefs-->ckSound:1|\n") << false << "";
+        QTest::newRow("empty control states") << QByteArray("prefs-->|w:int;;1#\n") << false << "";
+        QTest::newRow("empty file") << QByteArray() << false << "";
+        QTest::newRow("only the name") << QByteArray("prefs") << false << "";
+        QTest::newRow("no bar") << QByteArray("prefs-->ckSound:1") << false << "";
+        QTest::newRow("not UTF-8") << QByteArray("prefs-->ckSound:1|\xff\xfe#\n") << true
+                                   << QString::fromUtf8("\xff\xfe#\n");
+    }
+    void readRules()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, taken);
+        QFETCH(QString, options);
+        QVERIFY(writeBytes(iniPath("prefs"), file));
+
+        prefs window;
+        window.txtName->setText(QStringLiteral("kept"));
+        INIclass ini;
+        ini.INIOption = QStringLiteral("stale");
+        QCOMPARE(ini.INIRead(&window, {}), taken);
+        QCOMPARE(ini.INIOption, options);
+        QCOMPARE(window.ckSound->isChecked(), taken);
+        QCOMPARE(window.txtName->text(), QStringLiteral("kept"));
+    }
+
+    void missingFileReadsFalseAndClearsOptions()
+    {
+        prefs window;
+        INIclass ini;
+        ini.INIOption = QStringLiteral("stale");
+        QVERIFY(!ini.INIRead(&window, {}));
+        QCOMPARE(ini.INIOption, QString());
+        // A folder where the file should be is no file either.
+        QVERIFY(QDir(resources->path()).mkdir(QStringLiteral("prefs.ini")));
+        QVERIFY(!ini.INIRead(&window, {}));
+    }
+
+    void writeWithNothingToStoreEmptiesTheFile()
+    {
+        QVERIFY(writeBytes(iniPath("form"), "form-->ckOld:1|\n"));
+        form window;
+        window.add<QPushButton>(QStringLiteral("btnGo"));
+        INIclass ini;
+        ini.INIWrite(&window, {});
+        QVERIFY(QFileInfo::exists(iniPath("form")));
+        QCOMPARE(readBytes(iniPath("form")), QByteArray());
+        ini.INIOption = QStringLiteral("stale");
+        QVERIFY(!ini.INIRead(&window, {}));
+        QCOMPARE(ini.INIOption, QString());
+    }
+
+    void optionsWithoutControlStatesAreWrittenButNotTaken()
+    {
+        form window;
+        INIclass ini;
+        ini.INIoptionOut(QStringLiteral("w"), 1);
+        ini.INIWrite(&window, {});
+        QCOMPARE(readBytes(iniPath("form")), QByteArray("form-->|w:int;;1#\n"));
+        QVERIFY(!ini.INIRead(&window, {}));
+        QCOMPARE(ini.INIOption, QString());
+    }
+
+    void writeEmptiesPendingEntries()
+    {
+        prefs window;
+        INIclass ini;
+        ini.INIoptionOut(QStringLiteral("w"), 1);
+        ini.INIoptionOut(QStringLiteral("w"), 2);
+        QCOMPARE(INIclassTestAccess::tempOUT(ini), QStringLiteral("w:int;;1#w:int;;2#"));
+        ini.INIWrite(&window, {});
+        QCOMPARE(INIclassTestAccess::tempOUT(ini), QString());
+        QCOMPARE(ini.INIoutput, QByteArray());
+        ini.INIWrite(&window, {});
+        QCOMPARE(readBytes(iniPath("prefs")), QByteArray("prefs-->ckSound:0#txtName:|\n"));
+    }
+
+    void explicitPathKeepsTheRecordName()
+    {
+        const QString path = resources->filePath(QStringLiteral("elsewhere.cfg"));
+        prefs window;
+        window.ckSound->setChecked(true);
+        INIclass ini;
+        ini.INIWrite(&window, path);
+        QCOMPARE(readBytes(path), QByteArray("prefs-->ckSound:1#txtName:|\n"));
+        QVERIFY(!QFileInfo::exists(iniPath("prefs")));
+        prefs restored;
+        QVERIFY(ini.INIRead(&restored, path));
+        QVERIFY(restored.ckSound->isChecked());
+        QVERIFY(!ini.INIRead(&restored, {}));
+    }
+
+    // A write that cannot be completed keeps whatever stood at the target, reports
+    // nothing and still drops the pending entries.
+    void failedWriteKeepsPreviousFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("encryptWithoutKey");
+        QTest::newRow("target is a folder") << "folder" << false;
+        QTest::newRow("target under a regular file") << "plain.txt/prefs.ini" << false;
+        QTest::newRow("encryption fails") << "" << true;
+    }
+    void failedWriteKeepsPreviousFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, encryptWithoutKey);
+        QVERIFY(QDir(resources->path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(writeBytes(resources->filePath("folder/keep.txt"), "folder content"));
+        QVERIFY(writeBytes(resources->filePath("plain.txt"), "plain content"));
+        const QByteArray previous = "prefs-->ckSound:1#txtName:QW5u|w:int;;1#\n";
+        QVERIFY(writeBytes(iniPath("prefs"), previous));
+
+        prefs window;
+        INIclass ini;
+        ini.INIoptionOut(QStringLiteral("w"), 2);
+        if (encryptWithoutKey) {
+            ini.isCrypted = true;
+            ini.qCK.clear();
+        }
+        ini.INIWrite(&window, target.isEmpty() ? QString() : resources->filePath(target));
+
+        QCOMPARE(INIclassTestAccess::tempOUT(ini), QString());
+        QCOMPARE(ini.INIoutput, QByteArray());
+        QCOMPARE(readBytes(iniPath("prefs")), previous);
+        QCOMPARE(readBytes(resources->filePath("folder/keep.txt")), QByteArray("folder content"));
+        QCOMPARE(readBytes(resources->filePath("plain.txt")), QByteArray("plain content"));
+        QCOMPARE(QDir(resources->path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
+    }
+
+    void readOnlyFolderKeepsPreviousFile()
+    {
+#ifdef Q_OS_UNIX
+        if (geteuid() == 0)
+            QSKIP("running as root, folder permissions do not stop writes");
+#endif
+        const QByteArray previous = "prefs-->ckSound:1#txtName:|\n";
+        QVERIFY(writeBytes(iniPath("prefs"), previous));
+        QFile::Permissions writable = QFile::permissions(resources->path());
+        QVERIFY(QFile::setPermissions(resources->path(), QFile::ReadOwner | QFile::ExeOwner));
+        prefs window;
+        INIclass ini;
+        ini.INIWrite(&window, {});
+        QFile::setPermissions(resources->path(), writable);
+        QCOMPARE(readBytes(iniPath("prefs")), previous);
+    }
+};
+
+QTEST_MAIN(TestINIformat)
+#include "TestINIformat.moc"
