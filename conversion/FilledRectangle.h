@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace tq {
+
+// A filled rectangle with a one-pixel border: the top and left edges in one
+// colour, the bottom and right edges in another.
+class FilledRectangle : public QWidget
+{
+    Q_OBJECT
+public:
+    FilledRectangle(QWidget* parent, QColor fill, QColor topLeftBorder, QColor bottomRightBorder);
+
+    QColor fillColor() const { return m_fill; }
+    QColor topLeftBorderColor() const { return m_topLeft; }
+    QColor bottomRightBorderColor() const { return m_bottomRight; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_fill;
+    QColor m_topLeft;
+    QColor m_bottomRight;
+};
+
+} // namespace tq

@@ -1,0 +1,106 @@
+#include "conversion/main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+
+#include <cmath>
+
+namespace tq {
+
+namespace {
+main*& sharedWindow()
+{
+    static main* window = nullptr;
+    return window;
+}
+} // namespace
+
+QPoint centredPosition(QSize screen, QSize window)
+{
+    // Computed in floating point; half pixels (odd sizes only) are dropped.
+    const double left = screen.width() / 2.0 - window.width() / 2.0;
+    const double top = screen.height() / 2.0 - window.height() / 2.0 - 100.0;
+    return {static_cast<int>(std::trunc(left)), static_cast<int>(std::trunc(top))};
+}
+
+main& main::instance()
+{
+    main*& window = sharedWindow();
+    if (!window) {
+        window = new main;
+        window->Open();
+    }
+    return *window;
+}
+
+bool main::hasInstance()
+{
+    return sharedWindow() != nullptr;
+}
+
+void main::destroyInstance()
+{
+    delete sharedWindow();
+}
+
+main::main()
+{
+    Layout();
+    CreateControls();
+}
+
+main::~main()
+{
+    if (sharedWindow() == this)
+        sharedWindow() = nullptr;
+}
+
+void main::Open()
+{
+    OutputField_Open(m_OutputField);
+    im_Open(m_im);
+    nfo_Open(m_nfo);
+    btnopt_Open(m_btnopt);
+    Rad1_Open(m_Rad1);
+    lbenc_Open(m_lbenc);
+    Rad2_Open(m_Rad2);
+    txt_Open(m_txt);
+    Rad3_Open(m_Rad3);
+    lchem_Open(m_lchem);
+    Event_Open();
+}
+
+void main::Event_Open()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize();
+    // The position of the content area; the frame is the platform's business.
+    setGeometry(QRect(centredPosition(screenSize, size()), size()));
+    restoreSettings();
+}
+
+void main::Event_Close()
+{
+    saveSettings();
+}
+
+bool main::Event_CancelClose(bool)
+{
+    // Closing the window ends the program; the quit is queued so that the close
+    // under way finishes first.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    return false;
+}
+
+void main::closeEvent(QCloseEvent* event)
+{
+    if (Event_CancelClose(false)) {
+        event->ignore();
+        return;
+    }
+    Event_Close();
+    event->accept();
+}
+
+} // namespace tq

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "conversion/Canvas.h"
+#include "conversion/ConsoleTextArea.h"
+#include "conversion/FilledRectangle.h"
+
+#include <QLabel>
+#include <QList>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSize>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+namespace tq {
+
+// Where the window opens before any saved position applies: centred
+// horizontally, 100 pixels above the centre vertically.
+QPoint centredPosition(QSize screen, QSize window);
+
+// The conversion window: the application's only main window and the owner of
+// the whole conversion state. One shared instance, created and opened on first
+// reference.
+class main : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int ContentWidth = 506;
+    static constexpr int ContentHeight = 274;
+
+    // The shared window. The first reference builds the window and runs the
+    // open handlers, so the application's open step must have run before.
+    static main& instance();
+    static bool hasInstance();
+    // Deletes the shared window; the next reference builds a new one (tests).
+    static void destroyInstance();
+
+    ~main() override;
+
+    // Controls, in creation order.
+    ConsoleTextArea* OutputField() const { return m_OutputField; }
+    Canvas* im() const { return m_im; }
+    QLabel* nfo() const { return m_nfo; }
+    QPushButton* btnopt() const { return m_btnopt; }
+    QProgressBar* bar() const { return m_bar; }
+    QTimer* Timer1() const { return m_Timer1; }
+    QListWidget* droplst() const { return m_droplst; }
+    QRadioButton* Rad1() const { return m_Rad1; }
+    QLabel* lbenc() const { return m_lbenc; }
+    QRadioButton* Rad2() const { return m_Rad2; }
+    FilledRectangle* Rectangle1() const { return m_Rectangle1; }
+    QLabel* txt() const { return m_txt; }
+    QRadioButton* Rad3() const { return m_Rad3; }
+    QPushButton* btndest() const { return m_btndest; }
+    FilledRectangle* Rectangle2() const { return m_Rectangle2; }
+    QLabel* lchem() const { return m_lchem; }
+    QPushButton* btnadest() const { return m_btnadest; }
+    Canvas* wsize() const { return m_wsize; }
+
+    // Conversion state.
+    float total = 0;                      // length of the current source, in seconds
+    float time = 0;                       // position reached by the encode run, in seconds
+    bool processing = false;              // a file is being worked on
+    QStringList encodeSTR;                // the encode run's arguments for the current file
+    bool encoding = false;                // an encode run (not a probe run) is under way
+    bool OneMore = false;                 // more files of the batch follow the current one
+    qint32 currentItem = 0;               // row of droplst being converted
+    qint32 totalItem = 0;                 // row of the batch's last file
+    QString lbtmp;                        // the instruction text put back on txt after each run
+    QString mode = QStringLiteral("mp4"); // "mp4", "apple" or "dv"
+    bool isBtn = true;    // btnopt stays disabled at batch end (false only for "apple")
+    bool newdest = false; // a destination folder was chosen
+    QString tmpdoss;      // the destination folder's absolute path
+    qint32 WsizeInt = 0;  // leading characters of a path that fit in lchem
+    QString INIoption;    // the option text read from the settings file
+    qint32 level = 0;     // ProRes profile number
+
+    // Building the window.
+    void Layout();
+    void CreateControls();
+    void CreateControls0();
+
+    // Open handlers, run once in creation order after the application's open step.
+    void OutputField_Open(ConsoleTextArea* control);
+    void im_Open(Canvas* control);
+    void nfo_Open(QLabel* control);
+    void btnopt_Open(QPushButton* control);
+    void Rad1_Open(QRadioButton* control);
+    void lbenc_Open(QLabel* control);
+    void Rad2_Open(QRadioButton* control);
+    void txt_Open(QLabel* control);
+    void Rad3_Open(QRadioButton* control);
+    void lchem_Open(QLabel* control);
+
+    // Drag and drop on the console. DragOver returns true to refuse the drag.
+    virtual bool OutputField_DragOver(const QPoint& pos, const QList<QUrl>& items,
+                                      Qt::DropAction action);
+    virtual void OutputField_DropObject(const QList<QUrl>& items);
+    void Timer1_Action();
+
+    // The window's own events.
+    void Event_Open();
+    void Event_Close();
+    bool Event_CancelClose(bool appQuitting);
+
+    // Settings persistence, run from Event_Open and Event_Close.
+    void restoreSettings();
+    void saveSettings();
+
+protected:
+    main();
+    // Runs the controls' open handlers in creation order, then Event_Open.
+    void Open();
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Places a control given in window coordinates, whatever its parent.
+    void place(QWidget* control, int left, int top, int width, int height);
+    // The platform's interface font at a size given in the window's design
+    // points (one point per pixel); 0 keeps the default size.
+    static QFont systemFont(int designSize, bool bold);
+
+    ConsoleTextArea* m_OutputField = nullptr;
+    Canvas* m_im = nullptr;
+    QLabel* m_nfo = nullptr;
+    QPushButton* m_btnopt = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QTimer* m_Timer1 = nullptr;
+    QListWidget* m_droplst = nullptr;
+    QRadioButton* m_Rad1 = nullptr;
+    QLabel* m_lbenc = nullptr;
+    QRadioButton* m_Rad2 = nullptr;
+    FilledRectangle* m_Rectangle1 = nullptr;
+    QLabel* m_txt = nullptr;
+    QRadioButton* m_Rad3 = nullptr;
+    QPushButton* m_btndest = nullptr;
+    FilledRectangle* m_Rectangle2 = nullptr;
+    QLabel* m_lchem = nullptr;
+    QPushButton* m_btnadest = nullptr;
+    Canvas* m_wsize = nullptr;
+};
+
+} // namespace tq

@@ -1,0 +1,243 @@
+#include "conversion/main.h"
+
+#include "app/App.h"
+#include "app/MenuBar1.h"
+
+#include <QApplication>
+
+namespace tq {
+
+namespace {
+bool french()
+{
+    return App::instance().fr;
+}
+
+void setTextColour(QWidget* control, QPalette::ColorRole role, QColor colour)
+{
+    QPalette colours = control->palette();
+    colours.setColor(role, colour);
+    control->setPalette(colours);
+}
+} // namespace
+
+QFont main::systemFont(int designSize, bool bold)
+{
+    QFont font = QApplication::font();
+    if (designSize > 0)
+        font.setPixelSize(designSize);
+    font.setBold(bold);
+    return font;
+}
+
+void main::place(QWidget* control, int left, int top, int width, int height)
+{
+    QWidget* parent = control->parentWidget();
+    const QPoint inParent =
+        parent == this ? QPoint(left, top) : parent->mapFrom(this, QPoint(left, top));
+    control->setGeometry(QRect(inParent, QSize(width, height)));
+}
+
+void main::Layout()
+{
+    MenuBar1::shared();
+    setWindowTitle(QStringLiteral("-= Trevalo Quelvane =-"));
+    // An ordinary window with minimise and close buttons, neither resizable
+    // nor zoomable.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(ContentWidth, ContentHeight);
+}
+
+void main::CreateControls()
+{
+    CreateControls0();
+}
+
+void main::CreateControls0()
+{
+    const QFont plain = systemFont(0, false);
+    const QFont bold = systemFont(0, true);
+
+    m_OutputField = new ConsoleTextArea(this, this);
+    m_OutputField->setObjectName(QStringLiteral("OutputField"));
+    m_OutputField->setFont(plain);
+    place(m_OutputField, 0, 83, 506, 158);
+
+    m_im = new Canvas(m_OutputField);
+    m_im->setObjectName(QStringLiteral("im"));
+    // Clicks and drags on the hint picture belong to the console below it.
+    m_im->setAttribute(Qt::WA_TransparentForMouseEvents);
+    place(m_im, 190, 112, 127, 100);
+
+    m_nfo = new QLabel(QStringLiteral("Opération terminée !"), this);
+    m_nfo->setObjectName(QStringLiteral("nfo"));
+    m_nfo->setFont(bold);
+    m_nfo->setAlignment(Qt::AlignCenter);
+    setTextColour(m_nfo, QPalette::WindowText, QColor(57, 139, 31));
+    place(m_nfo, 109, 253, 289, 19);
+    m_nfo->setVisible(false);
+
+    m_btnopt = new QPushButton(QStringLiteral("option"), this);
+    m_btnopt->setObjectName(QStringLiteral("btnopt"));
+    m_btnopt->setFont(systemFont(10, true));
+    m_btnopt->setAutoDefault(false);
+    setTextColour(m_btnopt, QPalette::ButtonText, QColor(0, 0, 0));
+    place(m_btnopt, 443, 6, 52, 18);
+    m_btnopt->setEnabled(false);
+
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("bar"));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+    place(m_bar, 0, 241, 506, 11);
+
+    m_Timer1 = new QTimer(this);
+    m_Timer1->setObjectName(QStringLiteral("Timer1"));
+    m_Timer1->setSingleShot(true);
+    m_Timer1->setInterval(500);
+    connect(m_Timer1, &QTimer::timeout, this, &main::Timer1_Action);
+
+    m_droplst = new QListWidget(this);
+    m_droplst->setObjectName(QStringLiteral("droplst"));
+    m_droplst->setFont(plain);
+    place(m_droplst, -1, 278, 507, 51);
+
+    m_Rad1 = new QRadioButton(QStringLiteral("MP4 (h.264)"), this);
+    m_Rad1->setObjectName(QStringLiteral("Rad1"));
+    m_Rad1->setFont(plain);
+    m_Rad1->setChecked(true);
+    place(m_Rad1, 154, 6, 97, 20);
+
+    m_lbenc = new QLabel(QStringLiteral("Format d'encodage :"), this);
+    m_lbenc->setObjectName(QStringLiteral("lbenc"));
+    m_lbenc->setFont(bold);
+    m_lbenc->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setTextColour(m_lbenc, QPalette::WindowText, QColor(0, 0, 0));
+    place(m_lbenc, 13, 6, 136, 20);
+
+    m_Rad2 = new QRadioButton(QStringLiteral("APPLE VURirUvi"), this);
+    m_Rad2->setObjectName(QStringLiteral("Rad2"));
+    m_Rad2->setFont(plain);
+    place(m_Rad2, 310, 6, 125, 20);
+
+    // Wider than the window, so only its top and bottom borders show.
+    m_Rectangle1 =
+        new FilledRectangle(this, QColor(0, 0, 0), QColor(0, 0, 0), QColor(140, 140, 140));
+    m_Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
+    place(m_Rectangle1, -5, 61, 518, 22);
+
+    m_txt =
+        new QLabel(QStringLiteral("Déposer votre fichier à convertir ci-dessous :"), m_Rectangle1);
+    m_txt->setObjectName(QStringLiteral("txt"));
+    m_txt->setFont(bold);
+    m_txt->setAlignment(Qt::AlignCenter);
+    setTextColour(m_txt, QPalette::WindowText, QColor(255, 255, 255));
+    place(m_txt, 0, 63, 506, 15);
+
+    m_Rad3 = new QRadioButton(QStringLiteral("DV"), this);
+    m_Rad3->setObjectName(QStringLiteral("Rad3"));
+    m_Rad3->setFont(plain);
+    place(m_Rad3, 261, 6, 43, 20);
+
+    m_btndest = new QPushButton(QStringLiteral("Destination..."), this);
+    m_btndest->setObjectName(QStringLiteral("btndest"));
+    m_btndest->setFont(systemFont(12, true));
+    m_btndest->setAutoDefault(false);
+    setTextColour(m_btndest, QPalette::ButtonText, QColor(0, 0, 0));
+    place(m_btndest, 13, 31, 99, 22);
+
+    m_Rectangle2 =
+        new FilledRectangle(this, QColor(235, 235, 235), QColor(82, 82, 82), QColor(82, 82, 82));
+    m_Rectangle2->setObjectName(QStringLiteral("Rectangle2"));
+    place(m_Rectangle2, 120, 31, 345, 22);
+
+    m_lchem = new QLabel(QStringLiteral("Identique au(x) fichier(s)"), m_Rectangle2);
+    m_lchem->setObjectName(QStringLiteral("lchem"));
+    m_lchem->setFont(systemFont(12, false));
+    m_lchem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setTextColour(m_lchem, QPalette::WindowText, QColor(123, 123, 123));
+    place(m_lchem, 124, 35, 341, 13);
+
+    m_btnadest = new QPushButton(QStringLiteral("X"), this);
+    m_btnadest->setObjectName(QStringLiteral("btnadest"));
+    m_btnadest->setFont(systemFont(12, false));
+    m_btnadest->setAutoDefault(false);
+    setTextColour(m_btnadest, QPalette::ButtonText, QColor(0, 0, 0));
+    place(m_btnadest, 473, 31, 22, 22);
+    m_btnadest->setEnabled(false);
+
+    m_wsize = new Canvas(this);
+    m_wsize->setObjectName(QStringLiteral("wsize"));
+    place(m_wsize, 530, 74, 63, 17);
+}
+
+void main::OutputField_Open(ConsoleTextArea* control)
+{
+    // Any file type may be dropped. The text area is read-only, which must not
+    // stop it taking drops.
+    control->setAcceptDrops(true);
+    control->viewport()->setAcceptDrops(true);
+}
+
+void main::im_Open(Canvas* control)
+{
+    control->setBackdrop(img());
+}
+
+void main::nfo_Open(QLabel* control)
+{
+    if (!french())
+        control->setText(QStringLiteral("Done!"));
+}
+
+void main::lbenc_Open(QLabel* control)
+{
+    if (!french())
+        control->setText(QStringLiteral("Encoding format :"));
+}
+
+void main::txt_Open(QLabel* control)
+{
+    if (!french())
+        control->setText(QStringLiteral("Drop your file below :"));
+}
+
+void main::lchem_Open(QLabel* control)
+{
+    if (!french())
+        control->setText(QStringLiteral("Same as destination(s) file(s)"));
+}
+
+namespace {
+// The English captions are shorter: the top row moves left to close the gap.
+void shiftLeftForEnglish(QWidget* control)
+{
+    if (!french())
+        control->move(control->x() - 15, control->y());
+}
+} // namespace
+
+void main::btnopt_Open(QPushButton* control)
+{
+    shiftLeftForEnglish(control);
+}
+
+void main::Rad1_Open(QRadioButton* control)
+{
+    shiftLeftForEnglish(control);
+}
+
+void main::Rad2_Open(QRadioButton* control)
+{
+    shiftLeftForEnglish(control);
+}
+
+void main::Rad3_Open(QRadioButton* control)
+{
+    shiftLeftForEnglish(control);
+}
+
+} // namespace tq
