@@ -13,10 +13,12 @@ bool french()
     return App::instance().fr;
 }
 
+// The colour of an enabled control; a disabled one keeps the style's dimmed look.
 void setTextColour(QWidget* control, QPalette::ColorRole role, QColor colour)
 {
     QPalette colours = control->palette();
-    colours.setColor(role, colour);
+    colours.setColor(QPalette::Active, role, colour);
+    colours.setColor(QPalette::Inactive, role, colour);
     control->setPalette(colours);
 }
 } // namespace
