@@ -1,0 +1,59 @@
+#pragma once
+
+// Output names and encoder argument lists for one source file.
+//
+// Everything here is a free function of its arguments, so the window's `NextFile` reads as:
+//
+//     QString output = OutputPathFor(source, mode, destinationFolder);
+//     output = UniqueInBatch(output, batchOutputs);   // batchOutputs: QSet<QString>, emptied
+//     batchOutputs.insert(output);                     //   at each accepted drop
+//     encodeSTR = EncodeArguments(source, output, mode, level);
+//     WinShell->Start(ffpath, ProbeArguments(source));
+//
+// The encoder is always started with a program and an argument list, never through a shell,
+// so a file name holding quotes, "$(...)", backticks or ";" is just a name.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace tq {
+
+// The text after the last "." of the whole path; empty when the path holds no "." or ends
+// with one. The "." may lie in a folder name, so the result may contain "/".
+QString getextension(const QString& path);
+
+// Position search ignoring ASCII letter case; positions are 1-based and 0 means not found.
+// With start -1: the last occurrence of find that begins before the text's final character
+// (the first occurrence when none does). With any other start: the first occurrence.
+// An empty find is never found.
+int InstrRev(const QString& text, const QString& find, int start);
+
+// "mp4" -> "MP4", "apple" -> "VURirUvi", "dv" -> "DV" (letter case of mode ignored); an
+// unknown mode falls back to MP4, the format selected at start.
+QString FormatTag(const QString& mode);
+
+// The output file for source: (destinationFolder if not empty, else the source's folder)
+// + "/" + the source's file name without its extension + "_[" + tag + "].mov".
+// The extension is the text after the last "." of the file name; folder names are never
+// changed. The result never starts with "-", so it cannot be read as an encoder option.
+QString OutputPathFor(const QString& source, const QString& mode,
+                      const QString& destinationFolder = QString());
+
+// output itself when no earlier file of this batch used it, otherwise the first free of
+// ".../name_[TAG] (2).mov", "(3)", ... Paths are compared exactly. Files that existed
+// before the batch are not looked at: the encoder overwrites them.
+QString UniqueInBatch(const QString& output, const QSet<QString>& usedInBatch);
+
+// The probe run's arguments: {"-y", "-i", source}.
+QStringList ProbeArguments(const QString& source);
+
+// The format's own arguments, as the words a shell makes of the format's argument text.
+// level is the ProRes profile number (0, 2 or 3); the other formats ignore it.
+QStringList FormatArguments(const QString& mode, int level);
+
+// The encode run's arguments: the probe's arguments, the format's arguments, the output.
+QStringList EncodeArguments(const QString& source, const QString& output, const QString& mode,
+                            int level);
+
+} // namespace tq

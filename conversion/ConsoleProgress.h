@@ -1,0 +1,77 @@
+#pragma once
+
+// Reading the encoder's console text: the source's length from the probe run and the
+// position reached from the encode run, turned into the progress bar's value.
+//
+// The window keeps one ConsoleProgress and feeds it every piece it appends to the console:
+//
+//     NextFile:                progress.StartFile();
+//     WinShell_DataAvailable:  text = WinShell->ReadAll(); append text to OutputField;
+//                              encoding ? progress.EncodeText(text) : progress.ProbeText(text);
+//                              ShowBar(progress.Bar());
+//     WinShell_Completed (probe ended, encode starting):
+//                              progress.StartEncode(); ShowBar(progress.Bar());
+//
+// where ShowBar(v) sets bar's range to (0, 0) -- busy -- when v is ConsoleProgress::Busy and
+// to (0, 100) with value v otherwise.
+//
+// The encoder writes in chunks as small as one byte, so a marker or a clock time may be cut
+// between two pieces: the unfinished tail of a piece is kept and read with the next one.
+// The duration is the one found in the probe's text as a whole; a later piece never resets
+// it. An encode piece without a complete position leaves time and bar as they were; the bar
+// never moves back within a file and stays within 0 to 100. With no known duration
+// ("Duration: N/A", or none at all) the bar is busy during the encode run.
+
+#include <optional>
+
+#include <QString>
+
+namespace tq {
+
+// Reads the clock time HH:MM:SS.hh that follows the first occurrence of marker in text
+// (letter case of the marker ignored), taking length characters from the marker on.
+// Returns the seconds; 0 when the marker is missing, when the text after it is not a number
+// ("N/A"), or when the text ends before the clock time is complete. A clock time that starts
+// with "-" is read as negative as a whole.
+// Usual calls: RegexMe(piece, "Duration: ", 21) and RegexMe(piece, "Time=", 16).
+float RegexMe(const QString& text, const QString& marker, int length);
+
+class ConsoleProgress
+{
+public:
+    // Bar() while the encode run of a file of unknown length is under way.
+    static constexpr int Busy = -1;
+
+    // A new file: duration unknown, time 0, bar 0, probe text expected.
+    void StartFile();
+    // A piece of the probe run's text.
+    void ProbeText(const QString& piece);
+    // The probe run has ended and the encode run starts.
+    void StartEncode();
+    // A piece of the encode run's text. Returns true when Bar() changed.
+    bool EncodeText(const QString& piece);
+
+    // The source's length in seconds; 0 while unknown.
+    double Total() const { return m_total.value_or(0.0); }
+    bool DurationKnown() const { return m_total.has_value(); }
+    // The last position read in the encode run, in seconds (may be negative at the start).
+    double Time() const { return m_time; }
+    // 0..100, or Busy.
+    int Bar() const { return m_bar; }
+
+private:
+    enum class Stage
+    {
+        Probe,
+        Encode
+    };
+
+    Stage m_stage = Stage::Probe;
+    bool m_durationDecided = false; // the probe's "Duration:" was read, as a time or as N/A
+    std::optional<double> m_total;
+    double m_time = 0.0;
+    int m_bar = 0;
+    QString m_tail; // unfinished end of the previous piece
+};
+
+} // namespace tq

@@ -1,0 +1,143 @@
+#pragma once
+
+// Clips made with the real ffmpeg from its lavfi sources, and what ffprobe says of a file.
+//
+//     const QString clip = makeClip(dir.path(), "clip.avi", 1, 320, 240, true);
+//     const MediaInfo info = probeMedia(output);
+//     QCOMPARE(info.videoCodec, QString("h264"));
+//
+// The encoder and probe are those CMake found (TQ_FFMPEG, TQ_FFPROBE in the tests'
+// environment); a test skips itself when they are missing (see haveEncoder()).
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace tq::test {
+
+inline QString ffmpegProgram()
+{
+    const QString path = qEnvironmentVariable("TQ_FFMPEG");
+    return path.isEmpty() ? QStringLiteral("ffmpeg") : path;
+}
+
+inline QString ffprobeProgram()
+{
+    const QString path = qEnvironmentVariable("TQ_FFPROBE");
+    return path.isEmpty() ? QStringLiteral("ffprobe") : path;
+}
+
+inline bool haveEncoder()
+{
+    return !qEnvironmentVariable("TQ_FFMPEG").isEmpty() &&
+           !qEnvironmentVariable("TQ_FFPROBE").isEmpty();
+}
+
+// Runs program with arguments to its end; returns the merged output, or a null array when
+// the run did not end normally with status 0 within timeoutMs.
+inline QByteArray runToEnd(const QString& program, const QStringList& arguments,
+                           int timeoutMs = 60000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QByteArray();
+    }
+    const QByteArray output = process.readAll();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QByteArray();
+    return output.isNull() ? QByteArray("") : output;
+}
+
+// Makes dir/fileName: a test picture (testsrc2) of the given size at 25 fps and, with
+// withAudio, a 440 Hz tone at 44100 Hz; the container follows the file name's extension
+// (extension-less names get "-f matroska"). Returns the path, or an empty string on failure.
+inline QString makeClip(const QString& dir, const QString& fileName, double seconds, int width,
+                        int height, bool withAudio)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    QStringList arguments{QStringLiteral("-nostdin"),
+                          QStringLiteral("-y"),
+                          QStringLiteral("-loglevel"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
+                          QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=%3")
+                              .arg(width)
+                              .arg(height)
+                              .arg(seconds)};
+    if (withAudio)
+        arguments +=
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
+    arguments += {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
+                  QStringLiteral("5")};
+    if (withAudio)
+        arguments += {QStringLiteral("-c:a"), QStringLiteral("aac")};
+    if (!fileName.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')) ||
+        fileName.endsWith(QLatin1Char('.')))
+        arguments += {QStringLiteral("-f"), QStringLiteral("matroska")};
+    // "file:" keeps a name starting with "-" or holding ":" from being read otherwise.
+    arguments += QStringLiteral("file:") + path;
+    return runToEnd(ffmpegProgram(), arguments).isNull() ? QString() : path;
+}
+
+struct MediaInfo
+{
+    bool valid = false;
+    QString videoCodec, profile, pixFmt, frameRate; // frameRate as ffprobe's r_frame_rate, "25/1"
+    int width = 0, height = 0;
+    QString audioCodec;
+    int sampleRate = 0, channels = 0;
+    double duration = 0.0;
+};
+
+// The first video and first audio stream of path, as ffprobe reports them.
+inline MediaInfo probeMedia(const QString& path)
+{
+    MediaInfo info;
+    const QByteArray json =
+        runToEnd(ffprobeProgram(),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                  QStringLiteral("json"), QStringLiteral("-show_streams"),
+                  QStringLiteral("-show_format"), QStringLiteral("file:") + path});
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    if (root.isEmpty())
+        return info;
+    info.valid = true;
+    info.duration = root.value(QLatin1String("format"))
+                        .toObject()
+                        .value(QLatin1String("duration"))
+                        .toString()
+                        .toDouble();
+    bool haveVideo = false, haveAudio = false;
+    for (const QJsonValue& value : root.value(QLatin1String("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        const QString type = stream.value(QLatin1String("codec_type")).toString();
+        if (type == QLatin1String("video") && !haveVideo) {
+            haveVideo = true;
+            info.videoCodec = stream.value(QLatin1String("codec_name")).toString();
+            info.profile = stream.value(QLatin1String("profile")).toString();
+            info.pixFmt = stream.value(QLatin1String("pix_fmt")).toString();
+            info.frameRate = stream.value(QLatin1String("r_frame_rate")).toString();
+            info.width = stream.value(QLatin1String("width")).toInt();
+            info.height = stream.value(QLatin1String("height")).toInt();
+        } else if (type == QLatin1String("audio") && !haveAudio) {
+            haveAudio = true;
+            info.audioCodec = stream.value(QLatin1String("codec_name")).toString();
+            info.sampleRate = stream.value(QLatin1String("sample_rate")).toString().toInt();
+            info.channels = stream.value(QLatin1String("channels")).toInt();
+        }
+    }
+    return info;
+}
+
+} // namespace tq::test

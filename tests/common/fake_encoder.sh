@@ -1,0 +1,36 @@
+#!/bin/sh
+# A stand-in encoder for tests that need exact console bytes. It follows a plan file, one
+# command a line:
+#   out \ooo\ooo...    print these bytes (every byte as a three-digit octal escape)
+#   pause SECONDS      sleep, so that the next bytes arrive as a piece of their own
+#   write \ooo...      write these bytes into the last argument (the "output file")
+#   args FILE          append every argument, one a line, to FILE
+#   exit STATUS        end with this exit status
+# The plan is "--plan FILE" when given first; otherwise TQ_FAKE_PROBE_PLAN for a run of at
+# most three arguments ("-y -i source"), TQ_FAKE_ENCODE_PLAN for a longer one, falling back
+# to TQ_FAKE_PLAN.
+if [ "$1" = "--plan" ]; then
+    plan=$2
+    shift 2
+elif [ $# -le 3 ] && [ -n "$TQ_FAKE_PROBE_PLAN" ]; then
+    plan=$TQ_FAKE_PROBE_PLAN
+elif [ $# -gt 3 ] && [ -n "$TQ_FAKE_ENCODE_PLAN" ]; then
+    plan=$TQ_FAKE_ENCODE_PLAN
+else
+    plan=$TQ_FAKE_PLAN
+fi
+[ -n "$plan" ] && [ -r "$plan" ] || { echo "fake_encoder: no plan" >&2; exit 99; }
+
+last=
+for last; do :; done
+
+while read -r command value; do
+    case $command in
+        out) printf "$value" ;;
+        pause) sleep "$value" ;;
+        write) printf "$value" > "$last" ;;
+        args) printf '%s\n' "$@" >> "$value" ;;
+        exit) exit "$value" ;;
+    esac
+done < "$plan"
+exit 0
