@@ -84,25 +84,30 @@ void WinShellRunner::Abandon()
     DropProcess();
 }
 
-void WinShellRunner::StopAndWait(int quitGraceMs, int terminateGraceMs)
+WinShellRunner::StopOutcome WinShellRunner::StopAndWait(int quitGraceMs, int terminateGraceMs)
 {
     if (!m_process)
-        return;
+        return StopOutcome::NothingRunning;
     m_process->disconnect(this);
+    StopOutcome outcome = StopOutcome::NothingRunning;
     if (m_process->state() == QProcess::Starting)
         m_process->waitForStarted(quitGraceMs);
     if (m_process->state() == QProcess::Running) {
+        outcome = StopOutcome::OnRequest;
         m_process->write("q\n");
         m_process->waitForBytesWritten(quitGraceMs);
         if (!m_process->waitForFinished(quitGraceMs)) {
+            outcome = StopOutcome::Terminated;
             m_process->terminate();
             if (!m_process->waitForFinished(terminateGraceMs)) {
+                outcome = StopOutcome::Killed;
                 m_process->kill();
                 m_process->waitForFinished(-1);
             }
         }
     }
     DropProcess();
+    return outcome;
 }
 
 void WinShellRunner::DropProcess()

@@ -50,10 +50,19 @@ public:
     // Stops the current run and makes sure neither its text nor its end is reported.
     void Abandon();
 
+    // How StopAndWait() ended the run.
+    enum class StopOutcome
+    {
+        NothingRunning, // there was no run under way
+        OnRequest,      // the process ended after "q" on its standard input
+        Terminated,     // ... after the terminate signal
+        Killed          // ... after the kill signal
+    };
+
     // Asks the encoder to stop ("q" on its standard input), then terminates and at last
     // kills it, waiting quitGraceMs and terminateGraceMs in between; returns when the process
     // is gone. The run's end is not reported.
-    void StopAndWait(int quitGraceMs = 1500, int terminateGraceMs = 1000);
+    StopOutcome StopAndWait(int quitGraceMs = 1500, int terminateGraceMs = 1000);
 
 signals:
     void DataAvailable();
