@@ -1,0 +1,268 @@
+// Encrypted settings files: their length and bytes, and files that must not be taken.
+#include "cipher/Blowfish.h"
+#include "settings/ResourcesFolder.h"
+#include "SettingsTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace tq;
+
+namespace {
+
+// The settings cipher set up independently of the store, for comparison.
+QByteArray encryptUnderSettingsKey(QByteArray data, const QString& key)
+{
+    Blowfish cipher;
+    cipher.Key(key.toUtf8());
+    cipher.SetIVHex(QStringLiteral(TQ_SETTINGS_IV));
+    cipher.Mode = 1;
+    cipher.Encrypt(data);
+    return data;
+}
+
+} // namespace
+
+class TestINIencryption : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir* resources = nullptr;
+    QString formPath() const { return resources->filePath(QStringLiteral("form.ini")); }
+
+    // Writes an encrypted file for a window with one check box of the given name.
+    QByteArray writeEncrypted(const QString& checkBoxName, const QString& key = {})
+    {
+        form window;
+        window.add<QCheckBox>(checkBoxName)->setChecked(true);
+        INIclass ini;
+        ini.isCrypted = true;
+        if (!key.isEmpty())
+            ini.qCK = key;
+        ini.INIWrite(&window, {});
+        return readBytes(formPath());
+    }
+
+private slots:
+    void init()
+    {
+        resources = new QTemporaryDir;
+        QVERIFY(resources->isValid());
+        SetResourcesFolderOverride(resources->path());
+    }
+    void cleanup()
+    {
+        SetResourcesFolderOverride({});
+        delete resources;
+        resources = nullptr;
+    }
+
+    // "form-->" + entry + "|" + line end: entries of 7 and 8 characters give records of
+    // 16 and 17 bytes.
+    void fileLengthFollowsTheRecord_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("recordLength");
+        QTest::addColumn<int>("fileLength");
+        QTest::newRow("16 bytes, no padding") << "ckABC" << 16 << 16;
+        QTest::newRow("17 bytes, 7 bytes of padding") << "ckABCD" << 17 << 24;
+    }
+    void fileLengthFollowsTheRecord()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, recordLength);
+        QFETCH(int, fileLength);
+        const QByteArray record = "form-->" + name.toLatin1() + ":1|\n";
+        QCOMPARE(record.size(), recordLength);
+
+        const QByteArray file = writeEncrypted(name);
+        QCOMPARE(file.size(), fileLength);
+        // The padding is n bytes of value n, encrypted with the record in one CBC chain.
+        const int padding = fileLength - recordLength;
+        QCOMPARE(file, encryptUnderSettingsKey(record + QByteArray(padding, char(padding)),
+                                               INIclass().qCK));
+
+        form window;
+        auto* box = window.add<QCheckBox>(name);
+        INIclass ini;
+        ini.isCrypted = true;
+        QVERIFY(ini.INIRead(&window, {}));
+        QVERIFY(box->isChecked());
+        QCOMPARE(ini.INIOption, QStringLiteral("\n"));
+    }
+
+    void sameRecordGivesSameFile()
+    {
+        const QByteArray first = writeEncrypted(QStringLiteral("ckSame"));
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(writeEncrypted(QStringLiteral("ckSame")), first);
+    }
+
+    void emptyRecordGivesEmptyFile()
+    {
+        form window;
+        INIclass ini;
+        ini.isCrypted = true;
+        ini.INIWrite(&window, {});
+        QVERIFY(QFileInfo::exists(formPath()));
+        QCOMPARE(readBytes(formPath()), QByteArray());
+        QVERIFY(!ini.INIRead(&window, {}));
+    }
+
+    // Each of these reads as false, touches no control and leaves no options.
+    void damagedOrForeignFileIsNotTaken_data()
+    {
+        QTest::addColumn<std::function<QByteArray(const QByteArray&)>>("damage");
+        using Damage = std::function<QByteArray(const QByteArray&)>;
+        QTest::newRow("cut by one byte")
+            << Damage([](const QByteArray& f) { return f.chopped(1); });
+        QTest::newRow("extended by one byte")
+            << Damage([](const QByteArray& f) { return f + 'x'; });
+        QTest::newRow("first block damaged") << Damage([](const QByteArray& f) {
+            QByteArray d = f;
+            d[3] = char(d[3] ^ 0x40);
+            return d;
+        });
+        QTest::newRow("empty") << Damage([](const QByteArray&) { return QByteArray(); });
+        QTest::newRow("plain record")
+            << Damage([](const QByteArray&) { return QByteArray("form-->ckSound:1|w:int;;1#\n"); });
+        QTest::newRow("plain record of 16 bytes")
+            << Damage([](const QByteArray&) { return QByteArray("form-->ckSou:1|\n"); });
+    }
+    void damagedOrForeignFileIsNotTaken()
+    {
+        QFETCH(std::function<QByteArray(const QByteArray&)>, damage);
+        form saved;
+        saved.add<QCheckBox>(QStringLiteral("ckSound"))->setChecked(true);
+        INIclass out;
+        out.isCrypted = true;
+        out.INIoptionOut(QStringLiteral("w"), 1);
+        out.INIWrite(&saved, {});
+        QVERIFY(writeBytes(formPath(), damage(readBytes(formPath()))));
+
+        form window;
+        auto* box = window.add<QCheckBox>(QStringLiteral("ckSound"));
+        INIclass in;
+        in.isCrypted = true;
+        QVERIFY(!in.INIRead(&window, {}));
+        QVERIFY(!box->isChecked());
+        QCOMPARE(in.INIOption, QString());
+    }
+
+    void keyDecidesWhoReads()
+    {
+        const QString otherKey = QStringLiteral("Abc(1)+Def(2)");
+        form window;
+        auto* box = window.add<QCheckBox>(QStringLiteral("ckSound"));
+
+        writeEncrypted(QStringLiteral("ckSound"), otherKey);
+        INIclass defaultKey;
+        defaultKey.isCrypted = true;
+        QVERIFY(!defaultKey.INIRead(&window, {}));
+        QVERIFY(!box->isChecked());
+        INIclass sameKey;
+        sameKey.isCrypted = true;
+        sameKey.qCK = otherKey;
+        QVERIFY(sameKey.INIRead(&window, {}));
+        QVERIFY(box->isChecked());
+
+        // Two objects with the default key read each other's files.
+        box->setChecked(false);
+        writeEncrypted(QStringLiteral("ckSound"));
+        QVERIFY(defaultKey.INIRead(&window, {}));
+        QVERIFY(box->isChecked());
+    }
+
+    void encryptedFileReadPlainIsNotTaken()
+    {
+        writeEncrypted(QStringLiteral("ckSound"));
+        form window;
+        auto* box = window.add<QCheckBox>(QStringLiteral("ckSound"));
+        INIclass plain;
+        QVERIFY(!plain.INIRead(&window, {}));
+        QVERIFY(!box->isChecked());
+    }
+
+    void recordNameInOtherCaseIsTaken()
+    {
+        INIclass ini;
+        QByteArray record = "FORM-->ckSound:1|w:int;;5#\n";
+        QVERIFY(writeBytes(formPath(),
+                           INIclassTestAccess::CKData(ini, record, QStringLiteral("out"), {})));
+        form window;
+        auto* box = window.add<QCheckBox>(QStringLiteral("ckSound"));
+        ini.isCrypted = true;
+        QVERIFY(ini.INIRead(&window, {}));
+        QVERIFY(box->isChecked());
+        QCOMPARE(ini.INIoptionIN(ini.INIOption, QStringLiteral("w")), Variant(5.0));
+    }
+
+    void modeWords_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("out") << "out"
+                             << "encrypt";
+        QTest::newRow("OUT") << "OUT"
+                             << "encrypt";
+        QTest::newRow("Out") << "Out"
+                             << "encrypt";
+        QTest::newRow("in") << "in"
+                            << "decrypt";
+        QTest::newRow("IN") << "IN"
+                            << "decrypt";
+        QTest::newRow("empty") << ""
+                               << "decrypt";
+        QTest::newRow("other word") << "output"
+                                    << "none";
+        QTest::newRow("padded word") << " in"
+                                     << "none";
+        QTest::newRow("crypt") << "crypt"
+                               << "none";
+    }
+    void modeWords()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, action);
+        INIclass ini;
+        const QByteArray plain = "form-->ckSound:1|\n";
+        const QByteArray cipher = encryptUnderSettingsKey(plain, ini.qCK);
+        QByteArray buffer = action == "decrypt" ? cipher : plain;
+        const QByteArray before = buffer;
+        const QByteArray result = INIclassTestAccess::CKData(ini, buffer, mode, ini.qCK);
+        if (action == "encrypt") {
+            QCOMPARE(result, cipher);
+            QCOMPARE(buffer, cipher);
+        } else if (action == "decrypt") {
+            QCOMPARE(result, plain);
+            QCOMPARE(buffer, plain);
+        } else {
+            QCOMPARE(result, QByteArray());
+            QCOMPARE(buffer, before);
+        }
+    }
+
+    void emptyKeyTextMeansSettingsKey()
+    {
+        INIclass ini;
+        ini.qCK = QStringLiteral("Xyz(42)");
+        QByteArray a = "form-->ckSound:1|\n";
+        QByteArray b = a;
+        QCOMPARE(INIclassTestAccess::CKData(ini, a, QStringLiteral("out"), {}),
+                 encryptUnderSettingsKey(b, ini.qCK));
+    }
+
+    void cipherErrorGivesEmptyText()
+    {
+        INIclass ini;
+        QByteArray twelve(12, 'a');
+        QCOMPARE(INIclassTestAccess::CKData(ini, twelve, QStringLiteral("in"), {}), QByteArray());
+        QCOMPARE(twelve, QByteArray(12, 'a'));
+    }
+};
+
+QTEST_MAIN(TestINIencryption)
+#include "TestINIencryption.moc"
