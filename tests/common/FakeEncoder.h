@@ -25,6 +25,7 @@ struct FakeRun
     QList<QByteArray> pieces; // printed one after another, pauseMs apart
     int pauseMs = 30;
     int exitStatus = 0;
+    QByteArray signalName;    // when set, the run ends by this signal ("SEGV") instead
     bool writeOutput = false; // write outputBytes into the last argument before the pieces
     QByteArray outputBytes;
     QString argumentsLog; // when set, every argument is appended to this file, one a line
@@ -56,6 +57,8 @@ inline QString writeFakePlan(const QString& planPath, const FakeRun& run)
             plan += "pause " + QByteArray::number(run.pauseMs / 1000.0, 'f', 3) + '\n';
         plan += "out " + fakeEncoderEscape(run.pieces[i]) + '\n';
     }
+    if (!run.signalName.isEmpty())
+        plan += "signal " + run.signalName + '\n';
     plan += "exit " + QByteArray::number(run.exitStatus) + '\n';
     QFile file(planPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(plan) != plan.size())

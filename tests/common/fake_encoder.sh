@@ -6,6 +6,7 @@
 #   write \ooo...      write these bytes into the last argument (the "output file")
 #   args FILE          append every argument, one a line, to FILE
 #   exit STATUS        end with this exit status
+#   signal NAME        end by this signal (SEGV: a crash)
 # The plan is "--plan FILE" when given first; otherwise TQ_FAKE_PROBE_PLAN for a run of at
 # most three arguments ("-y -i source"), TQ_FAKE_ENCODE_PLAN for a longer one, falling back
 # to TQ_FAKE_PLAN.
@@ -31,6 +32,7 @@ while read -r command value; do
         write) printf "$value" > "$last" ;;
         args) printf '%s\n' "$@" >> "$value" ;;
         exit) exit "$value" ;;
+        signal) kill -s "$value" $$ ;;
     esac
 done < "$plan"
 exit 0

@@ -17,7 +17,12 @@ const QStringList ProbePieces{
     "[SAR 1:1 DAR 4:3], 1380 kb/s, 25 fps, 25 tbr, 25 tbn\n",
     "  Stream #0:1: Audio: aac (LC) ([255][0][0][0] / 0x00FF), 44100 Hz, mono, fltp, 130 kb/s\n",
     "At least one output file must be specified\n",
-    "", "\n", " ", "\n", "", ""};
+    "",
+    "\n",
+    " ",
+    "\n",
+    "",
+    ""};
 
 const QString ProgressLine =
     "frame=  1043 fps=521 q=-0.0 size=   12288kB time=00:00:41.72 bitrate=2412.6kbits/s "
