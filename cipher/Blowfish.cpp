@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace tq {
 
@@ -74,6 +75,17 @@ inline std::uint32_t Round(const SBoxes& S, std::uint32_t x)
     return ((S[0][x >> 24] + S[1][(x >> 16) & 0xFF]) ^ S[2][(x >> 8) & 0xFF]) + S[3][x & 0xFF];
 }
 
+// Calls step(0), ..., step(N - 1) written out one after the other, so that the lanes of the
+// block kernels become separate registers.
+template <int N, typename Step> inline void ForEachLane(Step step)
+{
+    [&]<int... lane>(std::integer_sequence<int, lane...>)
+    {
+        (step(lane), ...);
+    }
+    (std::make_integer_sequence<int, N>());
+}
+
 // Encrypts N independent blocks with their rounds interleaved. Two rounds per step, the
 // halves trading roles instead of being exchanged; the final exchange is folded into the
 // output whitening.
@@ -81,24 +93,22 @@ template <int N> inline void EncryptBlocks(const PArray& P, const SBoxes& S, Blo
 {
     std::uint32_t l[N];
     std::uint32_t r[N];
-    for (int b = 0; b < N; ++b) {
+    ForEachLane<N>([&](int b) {
         l[b] = blocks[b].L;
         r[b] = blocks[b].R;
-    }
+    });
 #pragma GCC unroll 8
     for (int i = 0; i < 16; i += 2) {
-        for (int b = 0; b < N; ++b) {
+        ForEachLane<N>([&](int b) {
             l[b] ^= P[i];
             r[b] ^= Round(S, l[b]);
-        }
-        for (int b = 0; b < N; ++b) {
+        });
+        ForEachLane<N>([&](int b) {
             r[b] ^= P[i + 1];
             l[b] ^= Round(S, r[b]);
-        }
+        });
     }
-    for (int b = 0; b < N; ++b) {
-        blocks[b] = {r[b] ^ P[17], l[b] ^ P[16]};
-    }
+    ForEachLane<N>([&](int b) { blocks[b] = {r[b] ^ P[17], l[b] ^ P[16]}; });
 }
 
 // The same with the P-array taken in reverse.
@@ -106,24 +116,22 @@ template <int N> inline void DecryptBlocks(const PArray& P, const SBoxes& S, Blo
 {
     std::uint32_t l[N];
     std::uint32_t r[N];
-    for (int b = 0; b < N; ++b) {
+    ForEachLane<N>([&](int b) {
         l[b] = blocks[b].L;
         r[b] = blocks[b].R;
-    }
+    });
 #pragma GCC unroll 8
     for (int i = 17; i > 1; i -= 2) {
-        for (int b = 0; b < N; ++b) {
+        ForEachLane<N>([&](int b) {
             l[b] ^= P[i];
             r[b] ^= Round(S, l[b]);
-        }
-        for (int b = 0; b < N; ++b) {
+        });
+        ForEachLane<N>([&](int b) {
             r[b] ^= P[i - 1];
             l[b] ^= Round(S, r[b]);
-        }
+        });
     }
-    for (int b = 0; b < N; ++b) {
-        blocks[b] = {r[b] ^ P[0], l[b] ^ P[1]};
-    }
+    ForEachLane<N>([&](int b) { blocks[b] = {r[b] ^ P[0], l[b] ^ P[1]}; });
 }
 
 inline Block Encrypted(const PArray& P, const SBoxes& S, Block block)

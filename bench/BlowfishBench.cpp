@@ -1,0 +1,312 @@
+// Our Blowfish against OpenSSL's, side by side in one run: 1 MiB buffers in ECB and CBC,
+// both directions, and the key schedule with a 72-byte key. Each case is repeated and the
+// repetitions of all cases are interleaved at random, so that a busy machine slows both
+// sides alike; the summary compares the medians.
+
+#include "cipher/Blowfish.h"
+
+#include <openssl/blowfish.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype BufferSize = 1 << 20;
+constexpr const char* IVHex = "0123456789ABCDEF";
+
+QByteArray RandomBytes(qsizetype length, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(length, '\0');
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), length / 4);
+    return bytes;
+}
+
+const QByteArray& Key72()
+{
+    static const QByteArray key = RandomBytes(72, 1);
+    return key;
+}
+
+// The plaintext ends in a zero byte, so that our decryption never strips it as padding
+// and every decryption works on the same 1 MiB.
+const QByteArray& Plain()
+{
+    static const QByteArray plain = [] {
+        QByteArray bytes = RandomBytes(BufferSize, 2);
+        bytes.back() = '\0';
+        return bytes;
+    }();
+    return plain;
+}
+
+unsigned char IVBytes[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+
+tq::Blowfish OurCipher(int mode)
+{
+    tq::Blowfish bf;
+    bf.Key(Key72());
+    bf.Mode = mode;
+    bf.SetIVHex(QString::fromLatin1(IVHex));
+    return bf;
+}
+
+BF_KEY OpenSslKey()
+{
+    BF_KEY key;
+    BF_set_key(&key, int(Key72().size()), reinterpret_cast<const unsigned char*>(Key72().data()));
+    return key;
+}
+
+QByteArray OurCiphertext(int mode)
+{
+    QByteArray buffer = Plain();
+    OurCipher(mode).Encrypt(buffer);
+    return buffer;
+}
+
+unsigned char* Bytes(QByteArray& buffer)
+{
+    return reinterpret_cast<unsigned char*>(buffer.data());
+}
+
+void OpenSslEcb(const BF_KEY& key, QByteArray& buffer, int direction)
+{
+    unsigned char* bytes = Bytes(buffer);
+    for (qsizetype at = 0; at < buffer.size(); at += 8) {
+        BF_ecb_encrypt(bytes + at, bytes + at, &key, direction);
+    }
+}
+
+void Processed(benchmark::State& state)
+{
+    state.SetBytesProcessed(state.iterations() * BufferSize);
+}
+
+void OursEcbEncrypt(benchmark::State& state)
+{
+    tq::Blowfish bf = OurCipher(0);
+    QByteArray buffer = Plain();
+    for (auto _ : state) {
+        bf.Encrypt(buffer);
+        benchmark::ClobberMemory();
+    }
+    Processed(state);
+}
+
+void OpenSslEcbEncrypt(benchmark::State& state)
+{
+    const BF_KEY key = OpenSslKey();
+    QByteArray buffer = Plain();
+    for (auto _ : state) {
+        OpenSslEcb(key, buffer, BF_ENCRYPT);
+        benchmark::ClobberMemory();
+    }
+    Processed(state);
+}
+
+// Both sides decrypt a fresh copy of the same ciphertext in place each time.
+void OursEcbDecrypt(benchmark::State& state)
+{
+    tq::Blowfish bf = OurCipher(0);
+    const QByteArray cipher = OurCiphertext(0);
+    QByteArray buffer = cipher;
+    for (auto _ : state) {
+        std::memcpy(buffer.data(), cipher.constData(), BufferSize);
+        bf.Decrypt(buffer);
+        benchmark::ClobberMemory();
+    }
+    Processed(state);
+}
+
+void OpenSslEcbDecrypt(benchmark::State& state)
+{
+    const BF_KEY key = OpenSslKey();
+    const QByteArray cipher = OurCiphertext(0);
+    QByteArray buffer = cipher;
+    for (auto _ : state) {
+        std::memcpy(buffer.data(), cipher.constData(), BufferSize);
+        OpenSslEcb(key, buffer, BF_DECRYPT);
+        benchmark::ClobberMemory();
+    }
+    Processed(state);
+}
+
+void OursCbcEncrypt(benchmark::State& state)
+{
+    tq::Blowfish bf = OurCipher(1);
+    QByteArray buffer = Plain();
+    for (auto _ : state) {
+        bf.Encrypt(buffer);
+        benchmark::ClobberMemory();
+    }
+    Processed(state);
+}
+
+void OpenSslCbcEncrypt(benchmark::State& state)
+{
+    const BF_KEY key = OpenSslKey();
+    QByteArray buffer = Plain();
+    unsigned char iv[8];
+    std::memcpy(iv, IVBytes, sizeof iv);
+    for (auto _ : state) {
+        BF_cbc_encrypt(Bytes(buffer), Bytes(buffer), long(buffer.size()), &key, iv, BF_ENCRYPT);
+        benchmark::ClobberMemory();
+    }
+    Processed(state);
+}
+
+void OursCbcDecrypt(benchmark::State& state)
+{
+    tq::Blowfish bf = OurCipher(1);
+    const QByteArray cipher = OurCiphertext(1);
+    QByteArray buffer = cipher;
+    for (auto _ : state) {
+        std::memcpy(buffer.data(), cipher.constData(), BufferSize);
+        bf.Decrypt(buffer);
+        benchmark::ClobberMemory();
+    }
+    Processed(state);
+}
+
+void OpenSslCbcDecrypt(benchmark::State& state)
+{
+    const BF_KEY key = OpenSslKey();
+    const QByteArray cipher = OurCiphertext(1);
+    QByteArray buffer = cipher;
+    unsigned char iv[8];
+    for (auto _ : state) {
+        std::memcpy(buffer.data(), cipher.constData(), BufferSize);
+        std::memcpy(iv, IVBytes, sizeof iv);
+        BF_cbc_encrypt(Bytes(buffer), Bytes(buffer), long(buffer.size()), &key, iv, BF_DECRYPT);
+        benchmark::ClobberMemory();
+    }
+    Processed(state);
+}
+
+void OursKeySetup(benchmark::State& state)
+{
+    tq::Blowfish bf;
+    for (auto _ : state) {
+        bf.Key(Key72());
+        benchmark::DoNotOptimize(bf.S);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void OpenSslKeySetup(benchmark::State& state)
+{
+    BF_KEY key;
+    for (auto _ : state) {
+        BF_set_key(&key, int(Key72().size()),
+                   reinterpret_cast<const unsigned char*>(Key72().data()));
+        benchmark::DoNotOptimize(key);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+struct Case
+{
+    const char* name;
+    void (*ours)(benchmark::State&);
+    void (*openSsl)(benchmark::State&);
+    bool bytes;    // throughput in MiB/s, otherwise in keys/s
+    double target; // least acceptable ratio ours / OpenSSL
+};
+
+const Case Cases[] = {
+    {"ECB encrypt", OursEcbEncrypt, OpenSslEcbEncrypt, true, 0.0},
+    {"ECB decrypt", OursEcbDecrypt, OpenSslEcbDecrypt, true, 1.0},
+    {"CBC encrypt", OursCbcEncrypt, OpenSslCbcEncrypt, true, 0.9},
+    {"CBC decrypt", OursCbcDecrypt, OpenSslCbcDecrypt, true, 1.0},
+    // No slower than 1.1 times OpenSSL's time.
+    {"key setup (72-byte key)", OursKeySetup, OpenSslKeySetup, false, 1.0 / 1.1},
+};
+
+// Passes everything on to the console and keeps the median time of each benchmark.
+class MedianCollector : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        for (const Run& run : reports) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(reports);
+    }
+
+    std::map<std::string, double> medians; // microseconds per iteration
+};
+
+std::string Name(const Case& c, const char* side)
+{
+    return std::string(c.name) + "/" + side;
+}
+
+bool PrintSummary(const MedianCollector& collector)
+{
+    bool allMet = true;
+    std::printf("\n%-24s %14s %14s %9s %8s\n", "Blowfish", "ours", "OpenSSL", "ratio", "target");
+    for (const Case& c : Cases) {
+        const auto ours = collector.medians.find(Name(c, "ours"));
+        const auto openSsl = collector.medians.find(Name(c, "OpenSSL"));
+        if (ours == collector.medians.end() || openSsl == collector.medians.end()) {
+            continue;
+        }
+        // Work per iteration over seconds per iteration.
+        const double work = c.bytes ? double(BufferSize) / (1 << 20) : 1.0;
+        const double oursRate = work / (ours->second * 1e-6);
+        const double openSslRate = work / (openSsl->second * 1e-6);
+        const double ratio = oursRate / openSslRate;
+        const bool met = ratio >= c.target;
+        allMet = allMet && met;
+        const char* unit = c.bytes ? "MiB/s" : "keys/s";
+        std::printf("%-24s %8.1f %-5s %8.1f %-5s %9.3f %8s%s\n", c.name, oursRate, unit,
+                    openSslRate, unit, ratio,
+                    c.target > 0 ? (">= " + std::to_string(c.target).substr(0, 4)).c_str() : "-",
+                    met ? "" : "  MISSED");
+    }
+    return allMet;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (const Case& c : Cases) {
+        for (const auto& [side, function] :
+             {std::pair{"ours", c.ours}, std::pair{"OpenSSL", c.openSsl}}) {
+            benchmark::RegisterBenchmark(Name(c, side).c_str(), function)
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(7)
+                ->DisplayAggregatesOnly(true);
+        }
+    }
+
+    // Defaults that command-line flags may still override.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string minTime = "--benchmark_min_time=0.3";
+    args.insert(args.begin() + 1, {interleave.data(), minTime.data()});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+        return 1;
+    }
+    MedianCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+    PrintSummary(collector);
+    return 0;
+}
