@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -254,10 +255,10 @@ std::string Name(const Case& c, const char* side)
     return std::string(c.name) + "/" + side;
 }
 
-bool PrintSummary(const MedianCollector& collector)
+void PrintSummary(const MedianCollector& collector)
 {
-    bool allMet = true;
-    std::printf("\n%-24s %14s %14s %9s %8s\n", "Blowfish", "ours", "OpenSSL", "ratio", "target");
+    std::printf("\n%-24s %15s %15s %8s %9s\n", "Blowfish (medians)", "ours", "OpenSSL", "ratio",
+                "target");
     for (const Case& c : Cases) {
         const auto ours = collector.medians.find(Name(c, "ours"));
         const auto openSsl = collector.medians.find(Name(c, "OpenSSL"));
@@ -269,15 +270,14 @@ bool PrintSummary(const MedianCollector& collector)
         const double oursRate = work / (ours->second * 1e-6);
         const double openSslRate = work / (openSsl->second * 1e-6);
         const double ratio = oursRate / openSslRate;
-        const bool met = ratio >= c.target;
-        allMet = allMet && met;
         const char* unit = c.bytes ? "MiB/s" : "keys/s";
-        std::printf("%-24s %8.1f %-5s %8.1f %-5s %9.3f %8s%s\n", c.name, oursRate, unit,
-                    openSslRate, unit, ratio,
-                    c.target > 0 ? (">= " + std::to_string(c.target).substr(0, 4)).c_str() : "-",
-                    met ? "" : "  MISSED");
+        char target[32] = "-";
+        if (c.target > 0) {
+            std::snprintf(target, sizeof target, ">= %.3f", c.target);
+        }
+        std::printf("%-24s %8.1f %-6s %8.1f %-6s %8.3f %9s%s\n", c.name, oursRate, unit,
+                    openSslRate, unit, ratio, target, ratio >= c.target ? "" : "  MISSED");
     }
-    return allMet;
 }
 
 } // namespace
@@ -288,17 +288,18 @@ int main(int argc, char** argv)
         for (const auto& [side, function] :
              {std::pair{"ours", c.ours}, std::pair{"OpenSSL", c.openSsl}}) {
             benchmark::RegisterBenchmark(Name(c, side).c_str(), function)
-                ->Unit(benchmark::kMicrosecond)
-                ->Repetitions(7)
-                ->DisplayAggregatesOnly(true);
+                ->Unit(benchmark::kMicrosecond);
         }
     }
 
     // Defaults that command-line flags may still override.
     std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string minTime = "--benchmark_min_time=0.3";
-    args.insert(args.begin() + 1, {interleave.data(), minTime.data()});
+    std::string defaults[] = {
+        "--benchmark_repetitions=7", "--benchmark_display_aggregates_only=true",
+        "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.3"};
+    for (auto it = std::rbegin(defaults); it != std::rend(defaults); ++it) {
+        args.insert(args.begin() + 1, it->data());
+    }
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
