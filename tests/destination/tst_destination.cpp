@@ -14,7 +14,7 @@ constexpr int kLimit = kLabelWidth - 8;
 QFont labelFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(12);
+    font.setPixelSize(12);
     return font;
 }
 

@@ -1,0 +1,330 @@
+#include "options/opt.h"
+
+#include "app/App.h"
+#include "settings/INIclass.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+namespace tq {
+
+namespace {
+
+opt* s_current = nullptr;
+
+// A filled rectangle with a one-pixel border.
+class FilledRectangle : public QWidget
+{
+public:
+    FilledRectangle(const QColor& fill, const QColor& border, QWidget* parent)
+        : QWidget(parent), m_fill(fill), m_border(border)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_fill);
+        painter.setPen(m_border);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    QColor m_fill;
+    QColor m_border;
+};
+
+// A label that also breaks its lines at a bare carriage return, which the
+// French description uses between its lines; text() keeps the text as set.
+class MultiLineLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        QString shown = text();
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const int m = margin();
+        const QRect area = contentsRect().adjusted(m, m, -m, -m);
+        int flags = int(QStyle::visualAlignment(layoutDirection(), alignment()));
+        if (wordWrap())
+            flags |= Qt::TextWordWrap;
+        style()->drawItemText(&painter, area, flags, palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
+
+// The platform's interface font. The design sizes are points of a 72 dpi
+// screen, so they are pixels here; a size of 0 keeps the font's own size.
+QFont uiFont(int designSize, bool bold)
+{
+    QFont font = QApplication::font();
+    if (designSize > 0)
+        font.setPixelSize(designSize);
+    font.setBold(bold);
+    return font;
+}
+
+void setTextColour(QWidget* control, const QColor& colour)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    control->setPalette(palette);
+}
+
+const QString kHeadingPrefix = QStringLiteral("[VURirUvi] ");
+
+} // namespace
+
+opt* opt::instance(const Prepare& prepare)
+{
+    if (s_current)
+        return s_current;
+    auto* dialog = new opt;
+    s_current = dialog;
+    if (prepare)
+        prepare(dialog);
+    dialog->Event_Open();
+    dialog->show();
+    return dialog;
+}
+
+opt* opt::existing()
+{
+    return s_current;
+}
+
+int opt::SavedLevel()
+{
+    // A dialog that is never shown takes the restore, exactly as an opening would.
+    opt probe;
+    INIclass store;
+    store.isCrypted = true;
+    if (!store.INIRead(&probe, QString()))
+        return 0;
+    return probe.selectedLevel();
+}
+
+opt::opt()
+{
+    Layout();
+    CreateControls();
+    rad1_Open(m_rad1);
+    Label1_Open(m_Label1);
+    rad2_Open(m_rad2);
+    rad3_Open(m_rad3);
+    Label2_Open(m_Label2);
+}
+
+opt::~opt()
+{
+    if (s_current == this)
+        s_current = nullptr;
+}
+
+void opt::Layout()
+{
+#ifdef Q_OS_MACOS
+    setWindowFlags(Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+#else
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+#endif
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString());
+    resize(289, 130);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(255, 255, 255));
+    setPalette(background);
+    setAutoFillBackground(true);
+}
+
+void opt::CreateControls()
+{
+    CreateControls0();
+}
+
+void opt::CreateControls0()
+{
+    const QColor black(0, 0, 0);
+
+    m_Rectangle1 = new FilledRectangle(QColor(255, 255, 255), black, this);
+    m_Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
+    place(m_Rectangle1, 0, -5, 289, 135);
+
+    auto makeLevelButton = [&](const char* name, const QString& caption, int left) {
+        auto* button = new QRadioButton(caption, m_Rectangle1);
+        button->setObjectName(QLatin1String(name));
+        place(button, left, 34, 77, 20);
+        button->setFont(uiFont(0, true));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->installEventFilter(this);
+        return button;
+    };
+
+    m_rad1 = makeLevelButton("rad1", QStringLiteral("Niveau 1"), 15);
+    m_rad1->setChecked(true);
+
+    m_Label1 = new QLabel(m_Rectangle1);
+    m_Label1->setObjectName(QStringLiteral("Label1"));
+    place(m_Label1, 20, 11, 250, 20);
+    m_Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_Label1->setFont(uiFont(0, true));
+    setTextColour(m_Label1, black);
+
+    m_rad2 = makeLevelButton("rad2", QStringLiteral("Niveau 2"), 104);
+    m_rad3 = makeLevelButton("rad3", QStringLiteral("Niveau 3"), 193);
+
+    m_Label2 = new MultiLineLabel(m_Rectangle1);
+    m_Label2->setObjectName(QStringLiteral("Label2"));
+    place(m_Label2, 12, 59, 269, 52);
+    m_Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_Label2->setWordWrap(true);
+    m_Label2->setFont(uiFont(11, false));
+    setTextColour(m_Label2, black);
+    m_Label2->setText(QStringLiteral("Niveau 1 : taille réduite, qualité optimisée.") + QChar(13) +
+                      QStringLiteral("Niveau 2 : taille élévée, qualité intermediaire.") +
+                      QChar(13) + QStringLiteral("Niveau3 : taille très élevée, haute qualité."));
+
+    m_BevelButton1 = new QPushButton(QStringLiteral("OK"), m_Rectangle1);
+    m_BevelButton1->setObjectName(QStringLiteral("BevelButton1"));
+    place(m_BevelButton1, 115, 105, 52, 18);
+    m_BevelButton1->setFont(uiFont(10, true));
+    setTextColour(m_BevelButton1, black);
+    m_BevelButton1->setFocusPolicy(Qt::NoFocus);
+    m_BevelButton1->setAutoDefault(false);
+    connect(m_BevelButton1, &QPushButton::clicked, this,
+            [this] { BevelButton1_Action(m_BevelButton1); });
+}
+
+void opt::place(QWidget* control, int left, int top, int width, int height) const
+{
+    // Coordinates are the window's; the control's parent may sit elsewhere in it.
+    const QPoint origin = control->parentWidget()->mapTo(this, QPoint(0, 0));
+    control->setGeometry(QRect(QPoint(left, top) - origin, QSize(width, height)));
+}
+
+int opt::selectedLevel() const
+{
+    if (m_rad3->isChecked())
+        return 3;
+    if (m_rad2->isChecked())
+        return 2;
+    return 0;
+}
+
+void opt::rad1_Open(QRadioButton* button)
+{
+    if (!App::instance().fr)
+        button->setText(QStringLiteral("Level 1"));
+}
+
+bool opt::rad1_MouseDown(QRadioButton*)
+{
+    emit levelChosen(0);
+    return false;
+}
+
+void opt::Label1_Open(QLabel* label)
+{
+    label->setText(kHeadingPrefix + QStringLiteral("Options d'encodage :"));
+    if (!App::instance().fr)
+        label->setText(kHeadingPrefix + QStringLiteral("Encoding options :"));
+}
+
+void opt::rad2_Open(QRadioButton* button)
+{
+    if (!App::instance().fr)
+        button->setText(QStringLiteral("Level 2"));
+}
+
+bool opt::rad2_MouseDown(QRadioButton*)
+{
+    emit levelChosen(2);
+    return false;
+}
+
+void opt::rad3_Open(QRadioButton* button)
+{
+    if (!App::instance().fr)
+        button->setText(QStringLiteral("Level 3"));
+}
+
+bool opt::rad3_MouseDown(QRadioButton*)
+{
+    emit levelChosen(3);
+    return false;
+}
+
+void opt::Label2_Open(QLabel* label)
+{
+    if (!App::instance().fr)
+        label->setText(QStringLiteral("Level 1: small size, optimized quality.\n"
+                                      "Level 2: tall, intermediate quality.\n"
+                                      "Level3: high waist, high quality."));
+}
+
+void opt::BevelButton1_Action(QPushButton*)
+{
+    close();
+}
+
+void opt::Event_Open()
+{
+    INIclass store;
+    store.isCrypted = true;
+    // The main window's level follows the selection shown, so a restored
+    // selection is reported as a choice; with nothing read, nothing changes.
+    if (store.INIRead(this, QString()))
+        emit levelChosen(selectedLevel());
+}
+
+void opt::Event_Close()
+{
+    INIclass store;
+    store.isCrypted = true;
+    store.INIWrite(this, QString());
+}
+
+bool opt::eventFilter(QObject* watched, QEvent* event)
+{
+    // The level is taken at the press, before the button's own click handling,
+    // which still follows: the press is never consumed.
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == m_rad1)
+            return rad1_MouseDown(m_rad1);
+        if (watched == m_rad2)
+            return rad2_MouseDown(m_rad2);
+        if (watched == m_rad3)
+            return rad3_MouseDown(m_rad3);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void opt::closeEvent(QCloseEvent* event)
+{
+    Event_Close();
+    // Gone for every later request, although the deletion itself comes later.
+    if (s_current == this)
+        s_current = nullptr;
+    event->accept();
+}
+
+} // namespace tq
