@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in a build folder of their own and runs each for
+# the given number of seconds (default 60), printing how many inputs each one executed.
+#
+#     bash fuzz/run.sh [seconds]
+#
+# The build folder is build-fuzz/ beside the sources (TQ_FUZZ_BUILD overrides it). Inputs
+# that crash are written to <build>/artifacts/; the corpora grow in <build>/corpus/.
+set -uo pipefail
+
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TQ_FUZZ_BUILD:-$root/build-fuzz}
+targets=(FuzzINIRead FuzzDecryptText)
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DTQ_BUILD_FUZZ=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF \
+    >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" --target "${targets[@]}" || exit 1
+
+# A few well-formed seeds; the first byte picks how the target uses the rest.
+seed() { mkdir -p "$build/corpus/$1"; printf '%b' "$3" >"$build/corpus/$1/$2"; }
+seed FuzzINIRead plain '\x00form-->ckA:1#radB:1#slC:-5#lbD:SGk=#txtE:QW5u|w:int;;1#s:str;;SGk=#c:color;;1,2,3#\n'
+seed FuzzINIRead encrypt '\x02FORM-->ckA:0#txtE:|b:bool;;1#\n'
+seed FuzzDecryptText hex '\x01A1B2C3D4E5F60718\r\n0011223344556677'
+seed FuzzDecryptText base64 '\x11QUJDREVGR0g=\nSElKS0xNTk8='
+
+mkdir -p "$build/artifacts"
+status=0
+for target in "${targets[@]}"; do
+    log="$build/$target.log"
+    echo "== $target: $seconds s"
+    "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=4096 \
+        -artifact_prefix="$build/artifacts/$target-" "$build/corpus/$target" >"$log" 2>&1
+    rc=$?
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log"
+    echo "$target: exit $rc, corpus $(ls "$build/corpus/$target" | wc -l) inputs"
+    if [ $rc -ne 0 ]; then
+        grep -E "ERROR|SUMMARY|Test unit written" "$log"
+        status=1
+    fi
+done
+exit $status
