@@ -28,7 +28,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* /*event*/) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), m_fill);
@@ -49,7 +49,7 @@ public:
     using QLabel::QLabel;
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* /*event*/) override
     {
         QPainter painter(this);
         drawFrame(&painter);
@@ -235,7 +235,7 @@ void opt::rad1_Open(QRadioButton* button)
         button->setText(QStringLiteral("Level 1"));
 }
 
-bool opt::rad1_MouseDown(QRadioButton*)
+bool opt::rad1_MouseDown(QRadioButton* /*button*/)
 {
     emit levelChosen(0);
     return false;
@@ -254,7 +254,7 @@ void opt::rad2_Open(QRadioButton* button)
         button->setText(QStringLiteral("Level 2"));
 }
 
-bool opt::rad2_MouseDown(QRadioButton*)
+bool opt::rad2_MouseDown(QRadioButton* /*button*/)
 {
     emit levelChosen(2);
     return false;
@@ -266,7 +266,7 @@ void opt::rad3_Open(QRadioButton* button)
         button->setText(QStringLiteral("Level 3"));
 }
 
-bool opt::rad3_MouseDown(QRadioButton*)
+bool opt::rad3_MouseDown(QRadioButton* /*button*/)
 {
     emit levelChosen(3);
     return false;
@@ -280,7 +280,7 @@ void opt::Label2_Open(QLabel* label)
                                       "Level3: high waist, high quality."));
 }
 
-void opt::BevelButton1_Action(QPushButton*)
+void opt::BevelButton1_Action(QPushButton* /*button*/)
 {
     close();
 }
