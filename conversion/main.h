@@ -3,6 +3,7 @@
 #include "conversion/Canvas.h"
 #include "conversion/ConsoleTextArea.h"
 #include "conversion/FilledRectangle.h"
+#include "conversion/WinShellRunner.h"
 
 #include <QLabel>
 #include <QList>
@@ -42,6 +43,7 @@ public:
     ~main() override;
 
     // Controls, in creation order.
+    WinShellRunner* WinShell() const { return m_WinShell; }
     ConsoleTextArea* OutputField() const { return m_OutputField; }
     Canvas* im() const { return m_im; }
     QLabel* nfo() const { return m_nfo; }
@@ -125,6 +127,7 @@ private:
     // points (one point per pixel); 0 keeps the default size.
     static QFont systemFont(int designSize, bool bold);
 
+    WinShellRunner* m_WinShell = nullptr;
     ConsoleTextArea* m_OutputField = nullptr;
     Canvas* m_im = nullptr;
     QLabel* m_nfo = nullptr;

@@ -62,6 +62,9 @@ void main::CreateControls0()
     const QFont plain = systemFont(0, false);
     const QFont bold = systemFont(0, true);
 
+    m_WinShell = new WinShellRunner(this);
+    m_WinShell->setObjectName(QStringLiteral("WinShell"));
+
     m_OutputField = new ConsoleTextArea(this, this);
     m_OutputField->setObjectName(QStringLiteral("OutputField"));
     m_OutputField->setFont(plain);
