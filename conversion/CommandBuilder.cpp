@@ -67,7 +67,7 @@ QString UniqueInBatch(const QString& output, const QSet<QString>& usedInBatch)
         output.endsWith(suffix) ? output.left(output.size() - suffix.size()) : output;
     const QString tail = output.endsWith(suffix) ? suffix : QString();
     for (int n = 2;; ++n) {
-        const QString candidate = head + QStringLiteral(" (%1)").arg(n) + tail;
+        QString candidate = head + QStringLiteral(" (%1)").arg(n) + tail;
         if (!usedInBatch.contains(candidate))
             return candidate;
     }

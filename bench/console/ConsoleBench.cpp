@@ -1,0 +1,118 @@
+// The console's reading side under a long encode: 100,000 progress lines, as ffmpeg prints
+// them, cut into pieces of 1 to 256 bytes, each piece decoded as the runner's ReadAll()
+// decodes it and read by ConsoleProgress as WinShell_DataAvailable reads it.
+//
+// Prints the time per 1,000 lines over the first and the last 1,000 lines (the cost per
+// piece must not grow with the run), the longest single piece with the median and the 99.9th
+// percentile (on a busy machine the longest is mostly the scheduler's doing), and the peak
+// memory. Exits 1 if the bar did not reach 100.
+//
+//     bench_console [lines]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <QByteArray>
+#include <QList>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include <sys/resource.h>
+
+#include "conversion/ConsoleProgress.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The clock time HH:MM:SS.hh of frame n at 25 frames a second.
+QByteArray clock(int n)
+{
+    const long long hundredths = n * 4LL;
+    const auto two = [](long long v) { return QByteArray::number(v).rightJustified(2, '0'); };
+    return two(hundredths / 360000) + ':' + two(hundredths / 6000 % 60) + ':' +
+           two(hundredths / 100 % 60) + '.' + two(hundredths % 100);
+}
+
+QByteArray progressLine(int n)
+{
+    return QByteArray("frame=") + QByteArray::number(n).rightJustified(6, ' ') +
+           " fps=512 q=-0.0 size=" + QByteArray::number(n * 12LL).rightJustified(9, ' ') +
+           "kB time=" + clock(n) + " bitrate=2412.6kbits/s speed=20.5x    \r";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int lines = argc > 1 ? std::max(2000, std::atoi(argv[1])) : 100000;
+    const double totalSeconds = lines * 0.04;
+
+    // The whole run's text and where each line ends, made before timing.
+    QByteArray text;
+    QList<qsizetype> lineEnds;
+    for (int n = 1; n <= lines; ++n) {
+        text += progressLine(n);
+        lineEnds << text.size();
+    }
+
+    tq::ConsoleProgress progress;
+    progress.StartFile();
+    progress.ProbeText(
+        QStringLiteral("  Duration: %1, start: 0.000000\n").arg(QString::fromLatin1(clock(lines))));
+    progress.StartEncode();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QRandomGenerator sizes(20261213);
+
+    Clock::duration longest{};
+    long long longestPiece = 0;
+    Clock::duration firstThousand{}, lastThousand{};
+    qsizetype at = 0, line = 0;
+    long long pieces = 0;
+    std::vector<Clock::duration> each;
+    each.reserve(text.size() / 64);
+    while (at < text.size()) {
+        const qsizetype size = std::min<qsizetype>(1 + sizes.bounded(256), text.size() - at);
+        const QByteArray piece = text.mid(at, size);
+        const Clock::time_point start = Clock::now();
+        progress.EncodeText(decoder.decode(piece));
+        const Clock::duration took = Clock::now() - start;
+        if (took > longest) {
+            longest = took;
+            longestPiece = pieces;
+        }
+        at += size;
+        ++pieces;
+        each.push_back(took);
+        while (line < lineEnds.size() && lineEnds[line] <= at)
+            ++line;
+        if (line <= 1000)
+            firstThousand += took;
+        else if (line > lines - 1000)
+            lastThousand += took;
+    }
+
+    std::sort(each.begin(), each.end());
+    const auto quantile = [&](double q) { return each[std::size_t(q * double(each.size() - 1))]; };
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto us = [](Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count();
+    };
+    std::printf("lines %d, pieces %lld, bar at the end %d, time %.2f of %.2f s\n", lines, pieces,
+                progress.Bar(), progress.Time(), totalSeconds);
+    std::printf("first 1,000 lines: %.1f us\n", us(firstThousand));
+    std::printf("last 1,000 lines:  %.1f us (ratio %.2f)\n", us(lastThousand),
+                us(lastThousand) / us(firstThousand));
+    std::printf("longest piece:     %.1f us, piece %lld (one frame is 16,000 us)\n", us(longest),
+                longestPiece);
+    std::printf("per piece:         median %.2f us, 99.9th percentile %.2f us\n", us(quantile(0.5)),
+                us(quantile(0.999)));
+    std::printf("peak memory:       %ld kB (the run's text alone is %lld kB)\n", usage.ru_maxrss,
+                static_cast<long long>(text.size() / 1024));
+    return progress.Bar() == 100 ? 0 : 1;
+}
