@@ -123,10 +123,13 @@ inline QByteArray readBytes(const QString& path)
     return file.readAll();
 }
 
+// Removes the old file first: rewriting a truncated file makes ext4 flush it on close,
+// which slows the thousands of writes of the robustness test a hundredfold.
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
+    QFile::remove(path);
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+    return file.open(QIODevice::WriteOnly) &&
            file.write(bytes) == bytes.size();
 }
 
