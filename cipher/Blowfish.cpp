@@ -493,7 +493,7 @@ QByteArray Blowfish::DecryptFromHex(const QString& text)
 QString Blowfish::EncryptToBase64(QByteArray& data, int lineLength)
 {
     Encrypt(data);
-    const QString encoded = QString::fromLatin1(data.toBase64());
+    QString encoded = QString::fromLatin1(data.toBase64());
     if (lineLength <= 0 || encoded.size() <= lineLength) {
         return encoded;
     }

@@ -27,7 +27,7 @@ QByteArray RandomBytes(QRandomGenerator& random, qsizetype length)
 // the decrypted buffer whole.
 QByteArray RandomPlain(QRandomGenerator& random)
 {
-    QByteArray plain = RandomBytes(random, 8 * random.bounded(0, 41));
+    QByteArray plain = RandomBytes(random, qsizetype(8) * random.bounded(0, 41));
     if (!plain.isEmpty()) {
         plain.back() = char(8 + random.bounded(248));
     }
