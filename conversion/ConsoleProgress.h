@@ -9,8 +9,11 @@
 //     WinShell_DataAvailable:  text = WinShell->ReadAll(); append text to OutputField;
 //                              encoding ? progress.EncodeText(text) : progress.ProbeText(text);
 //                              ShowBar(progress.Bar());
-//     WinShell_Completed (probe ended, encode starting):
-//                              progress.StartEncode(); ShowBar(progress.Bar());
+//     WinShell_Completed, probe ended:
+//                              text = WinShell->ReadAll(); append it; progress.ProbeText(text);
+//                              progress.StartEncode(); ShowBar(progress.Bar()); start encoding
+//     WinShell_Completed, encode ended:
+//                              read and append the rest as usual; the bar goes back to 0
 //
 // where ShowBar(v) sets bar's range to (0, 0) -- busy -- when v is ConsoleProgress::Busy and
 // to (0, 100) with value v otherwise.

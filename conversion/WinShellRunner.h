@@ -7,7 +7,8 @@
 //
 //     NextFile:                WinShell->Start(ffpath, ProbeArguments(source));
 //     WinShell_DataAvailable:  connected to DataAvailable(); reads WinShell->ReadAll()
-//     WinShell_Completed:      connected to Completed(); reads what is left with ReadAll(),
+//     WinShell_Completed:      connected to Completed(); reads what is left with ReadAll()
+//                              (after the probe too: Start() drops a run's unread text),
 //                              then, after an encode run, WinShell->Succeeded() tells
 //                              "[Completed]" from "[Failed]" (a probe's status means nothing)
 //     a drop during a probe:   WinShell->Abandon(); then start the new batch
