@@ -13,9 +13,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TQ_FUZZ_BUILD:-$root/build-fuzz}
 targets=(FuzzINIRead FuzzDecryptText)
 
+mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DTQ_BUILD_FUZZ=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF \
-    >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+    >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" --target "${targets[@]}" || exit 1
 
 # A few well-formed seeds; the first byte picks how the target uses the rest.
@@ -26,6 +27,7 @@ seed FuzzDecryptText hex '\x01A1B2C3D4E5F60718\r\n0011223344556677'
 seed FuzzDecryptText base64 '\x11QUJDREVGR0g=\nSElKS0xNTk8='
 
 mkdir -p "$build/artifacts"
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for target in "${targets[@]}"; do
     log="$build/$target.log"

@@ -13,6 +13,8 @@ template <typename... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
+// clang 14 does not deduce aggregate template arguments by itself.
+template <typename... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Shortest text that parses back to the same value ("nan" and "inf" spelled so).
 template <typename Real> QString shortestDecimal(Real value)
