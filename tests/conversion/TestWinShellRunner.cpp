@@ -58,6 +58,7 @@ class TestWinShellRunner : public QObject
 private slots:
     void init();
     void probeThenEncodeWithTheRealEncoder();
+    void programThatCannotStartCompletesOnce_data();
     void programThatCannotStartCompletesOnce();
     void endOfRunDecidesSuccess_data();
     void endOfRunDecidesSuccess();
@@ -125,12 +126,21 @@ void TestWinShellRunner::probeThenEncodeWithTheRealEncoder()
     QVERIFY(childProcesses().isEmpty());
 }
 
+void TestWinShellRunner::programThatCannotStartCompletesOnce_data()
+{
+    QTest::addColumn<QString>("program"); // relative to a temporary folder
+    QTest::newRow("missing file") << "no-such-encoder";
+    QTest::newRow("a folder") << ".";         // the temporary folder itself
+    QTest::newRow("no program at all") << ""; // QProcess refuses this inside start()
+}
+
 void TestWinShellRunner::programThatCannotStartCompletesOnce()
 {
+    QFETCH(QString, program);
     QTemporaryDir dir;
     WinShellRunner runner;
     Reader reader(&runner);
-    runner.Start(dir.filePath("no-such-encoder"), ProbeArguments("/x.avi"));
+    runner.Start(program.isEmpty() ? program : dir.filePath(program), ProbeArguments("/x.avi"));
     QCOMPARE(reader.completed, 0); // never from inside Start()
     QTRY_COMPARE(reader.completed, 1);
     QVERIFY(!runner.Succeeded());
