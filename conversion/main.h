@@ -98,6 +98,23 @@ public:
     void Rad3_Open(QRadioButton* control);
     void lchem_Open(QLabel* control);
 
+    // Format buttons: choose the target format.
+    void Rad1_Action(QRadioButton* control);
+    void Rad2_Action(QRadioButton* control);
+    void Rad3_Action(QRadioButton* control);
+
+    // The options button opens the ProRes level dialog.
+    void btnopt_Action(QPushButton* control);
+
+    // Destination row.
+    void btndest_Action(QPushButton* control);
+    void btnadest_Action(QPushButton* control);
+    void cleardest();
+    // Measures how many leading characters of text fit in label; leaves the
+    // count in WsizeInt. The canvas is the width holder, as the label's twin.
+    void CanvasTxtWidth(const QString& text, QLabel* label, Canvas* canvas);
+    QString ShortPath(const QString& text) const;
+
     // Drag and drop on the console. DragOver returns true to refuse the drag.
     virtual bool OutputField_DragOver(const QPoint& pos, const QList<QUrl>& items,
                                       Qt::DropAction action);

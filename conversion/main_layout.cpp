@@ -86,6 +86,7 @@ void main::CreateControls0()
 
     m_btnopt = new QPushButton(QStringLiteral("option"), this);
     m_btnopt->setObjectName(QStringLiteral("btnopt"));
+    connect(m_btnopt, &QPushButton::clicked, this, [this] { btnopt_Action(m_btnopt); });
     m_btnopt->setFont(systemFont(10, true));
     m_btnopt->setAutoDefault(false);
     setTextColour(m_btnopt, QPalette::ButtonText, QColor(0, 0, 0));
@@ -112,6 +113,7 @@ void main::CreateControls0()
 
     m_Rad1 = new QRadioButton(QStringLiteral("MP4 (h.264)"), this);
     m_Rad1->setObjectName(QStringLiteral("Rad1"));
+    connect(m_Rad1, &QRadioButton::clicked, this, [this] { Rad1_Action(m_Rad1); });
     m_Rad1->setFont(plain);
     m_Rad1->setChecked(true);
     place(m_Rad1, 154, 6, 97, 20);
@@ -125,6 +127,7 @@ void main::CreateControls0()
 
     m_Rad2 = new QRadioButton(QStringLiteral("APPLE VURirUvi"), this);
     m_Rad2->setObjectName(QStringLiteral("Rad2"));
+    connect(m_Rad2, &QRadioButton::clicked, this, [this] { Rad2_Action(m_Rad2); });
     m_Rad2->setFont(plain);
     place(m_Rad2, 310, 6, 125, 20);
 
@@ -144,11 +147,13 @@ void main::CreateControls0()
 
     m_Rad3 = new QRadioButton(QStringLiteral("DV"), this);
     m_Rad3->setObjectName(QStringLiteral("Rad3"));
+    connect(m_Rad3, &QRadioButton::clicked, this, [this] { Rad3_Action(m_Rad3); });
     m_Rad3->setFont(plain);
     place(m_Rad3, 261, 6, 43, 20);
 
     m_btndest = new QPushButton(QStringLiteral("Destination..."), this);
     m_btndest->setObjectName(QStringLiteral("btndest"));
+    connect(m_btndest, &QPushButton::clicked, this, [this] { btndest_Action(m_btndest); });
     m_btndest->setFont(systemFont(12, true));
     m_btndest->setAutoDefault(false);
     setTextColour(m_btndest, QPalette::ButtonText, QColor(0, 0, 0));
@@ -168,6 +173,7 @@ void main::CreateControls0()
 
     m_btnadest = new QPushButton(QStringLiteral("X"), this);
     m_btnadest->setObjectName(QStringLiteral("btnadest"));
+    connect(m_btnadest, &QPushButton::clicked, this, [this] { btnadest_Action(m_btnadest); });
     m_btnadest->setFont(systemFont(12, false));
     m_btnadest->setAutoDefault(false);
     setTextColour(m_btnadest, QPalette::ButtonText, QColor(0, 0, 0));
