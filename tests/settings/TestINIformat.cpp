@@ -115,6 +115,9 @@ private slots:
         QTest::newRow("large double")
             << Variant(6.02214076e23) << QByteArray("opt:double;;6.02214076e+23#")
             << Variant(6.02214076e23);
+        QTest::newRow("infinity") << Variant(-std::numeric_limits<double>::infinity())
+                                  << QByteArray("opt:double;;-inf#")
+                                  << Variant(-std::numeric_limits<double>::infinity());
         QTest::newRow("true") << Variant(true) << QByteArray("opt:bool;;1#") << Variant(true);
         QTest::newRow("false") << Variant(false) << QByteArray("opt:bool;;0#") << Variant(false);
         QTest::newRow("separators")
@@ -320,6 +323,18 @@ private slots:
         QCOMPARE(ini.INIoutput, QByteArray());
         ini.INIWrite(&window, {});
         QCOMPARE(readBytes(iniPath("prefs")), QByteArray("prefs-->ckSound:0#txtName:|\n"));
+    }
+
+    void defaultFolderIsResourcesBesideTheExecutableFolder()
+    {
+        SetResourcesFolderOverride({});
+        const QFileInfo folder(ResourcesFolder());
+        QVERIFY(folder.isAbsolute());
+        QCOMPARE(folder.fileName(), QStringLiteral("Resources"));
+        QCOMPARE(QDir::cleanPath(folder.absolutePath()),
+                 QFileInfo(QCoreApplication::applicationDirPath()).absolutePath());
+        SetResourcesFolderOverride(resources->path());
+        QCOMPARE(ResourcesFolder(), resources->path());
     }
 
     void explicitPathKeepsTheRecordName()
