@@ -348,9 +348,11 @@ void INIclass::INIWrite(QWidget* window, const QString& path)
     }
 
     // Written aside and renamed over the old file, so that a failure keeps the old one.
+    // Unbuffered, because a buffered QSaveFile commits a file cut short when the flush
+    // inside commit() stops early (a full disk); unbuffered, the write itself tells.
     if (encrypted) {
         QSaveFile file(filePath);
-        if (file.open(QIODevice::WriteOnly)) {
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             if (file.write(INIoutput) == INIoutput.size())
                 file.commit();
             else

@@ -10,6 +10,8 @@
 #include <limits>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -387,6 +389,36 @@ private slots:
         QCOMPARE(readBytes(resources->filePath("folder/keep.txt")), QByteArray("folder content"));
         QCOMPARE(readBytes(resources->filePath("plain.txt")), QByteArray("plain content"));
         QCOMPARE(QDir(resources->path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
+    }
+
+    // A write that stops half way (here at a file size limit, as on a full disk) must not
+    // leave a cut record in place of the old one.
+    void writeStoppedHalfWayKeepsPreviousFile()
+    {
+#ifdef Q_OS_UNIX
+        const QByteArray previous = "prefs-->ckSound:1#txtName:QW5u|\n";
+        QVERIFY(writeBytes(iniPath("prefs"), previous));
+        prefs window;
+        window.txtName->setText(QString(3000, QLatin1Char('x')));
+        INIclass ini;
+        ini.INIoptionOut(QStringLiteral("w"), 1);
+
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = 512;
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        ini.INIWrite(&window, {});
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(readBytes(iniPath("prefs")), previous);
+        QCOMPARE(INIclassTestAccess::tempOUT(ini), QString());
+        QCOMPARE(QDir(resources->path()).entryList(QDir::Files).size(), 1);
+#else
+        QSKIP("needs a file size limit");
+#endif
     }
 
     void readOnlyFolderKeepsPreviousFile()
