@@ -100,7 +100,7 @@ std::optional<qint32> toInt32(double value)
 QString recordNameOf(const QWidget* window)
 {
     QString name = QString::fromLatin1(window->metaObject()->className());
-    int namespaceEnd = name.lastIndexOf(QLatin1String("::"));
+    const qsizetype namespaceEnd = name.lastIndexOf(QLatin1String("::"));
     return namespaceEnd < 0 ? name : name.mid(namespaceEnd + 2);
 }
 
