@@ -1,22 +1,137 @@
 #include "conversion/main.h"
 
+#include "app/App.h"
+#include "conversion/Destination.h"
+#include "conversion/DestinationChooser.h"
+#include "options/opt.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetricsF>
+
 namespace tq {
 
 // The destination row: choosing the folder that receives the outputs.
 
-void main::btndest_Action(QPushButton*) {}
+namespace {
 
-void main::btnadest_Action(QPushButton*) {}
+FolderChooser& replacedChooser()
+{
+    static FolderChooser chooser;
+    return chooser;
+}
 
-void main::cleardest() {}
+// A window-modal folder dialog, which macOS shows as a sheet on the window;
+// open() rather than exec() so that it stays attached to it.
+QString folderDialog(QWidget* window, const QString& prompt, const QString& startFolder)
+{
+    QFileDialog dialog(window, prompt, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setWindowModality(Qt::WindowModal);
+    QEventLoop wait;
+    QObject::connect(&dialog, &QDialog::finished, &wait, &QEventLoop::quit);
+    dialog.open();
+    wait.exec();
+    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
 
-void main::CanvasTxtWidth(const QString&, QLabel*, Canvas*) {}
+} // namespace
+
+void SetDestinationColour(QLabel* label, const QColor& colour)
+{
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::Active, QPalette::WindowText, colour);
+    colours.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+    label->setPalette(colours);
+}
+
+void SetFolderChooser(FolderChooser chooser)
+{
+    replacedChooser() = std::move(chooser);
+}
+
+QString ChooseFolder(QWidget* window, const QString& prompt, const QString& startFolder)
+{
+    if (replacedChooser())
+        return replacedChooser()(window, prompt, startFolder);
+    return folderDialog(window, prompt, startFolder);
+}
+
+void main::btndest_Action(QPushButton*)
+{
+    const QString prompt = App::instance().fr
+                               ? QStringLiteral("Choisir un dossier de destination :")
+                               : QStringLiteral("Choose a destination directory :");
+    const QString startFolder =
+        QFileInfo(QDir::fromNativeSeparators(tmpdoss)).isDir() ? tmpdoss : QString();
+    const QString chosen = ChooseFolder(this, prompt, startFolder);
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo folder(chosen);
+    if (!folder.isDir())
+        return;
+
+    tmpdoss = QDir::toNativeSeparators(folder.absoluteFilePath());
+    // The count that ShortPath reads.
+    CanvasTxtWidth(tmpdoss, m_lchem, m_wsize);
+    m_lchem->setText(ShortPath(tmpdoss));
+    SetDestinationColour(m_lchem, DestinationChosenColour);
+    m_btnadest->setEnabled(true);
+    newdest = true;
+}
+
+void main::btnadest_Action(QPushButton*)
+{
+    cleardest();
+    m_btnadest->setEnabled(false);
+}
+
+void main::cleardest()
+{
+    newdest = false;
+    SetDestinationColour(m_lchem, DestinationDefaultColour);
+    m_lchem->setText(QStringLiteral("Identique au(x) fichier(s)"));
+    if (!App::instance().fr)
+        m_lchem->setText(QStringLiteral("Same as destination(s) file(s)"));
+}
+
+void main::CanvasTxtWidth(const QString& text, QLabel* label, Canvas* canvas)
+{
+    WsizeInt = tq::CanvasTxtWidth(text, label->font(), label->width());
+    if (WsizeInt == 0)
+        return;
+    // The canvas keeps the width of the last prefix measured, one character
+    // shorter than the count.
+    qsizetype end = 0;
+    for (int n = 1; n < WsizeInt; ++n) {
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() &&
+                          text.at(end + 1).isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    const QString measured = text.left(end);
+    canvas->resize(int(QFontMetricsF(label->font()).horizontalAdvance(measured)), canvas->height());
+}
 
 QString main::ShortPath(const QString& text) const
 {
-    return text;
+    return tq::ShortPath(text, WsizeInt);
 }
 
-void main::btnopt_Action(QPushButton*) {}
+void main::btnopt_Action(QPushButton*)
+{
+    // A new dialog reports the level it restores as it opens; the connection
+    // must be in place by then.
+    opt* dialog = opt::instance([this](opt* created) {
+        connect(created, &opt::levelChosen, this, [this](int chosen) { level = chosen; });
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
 
 } // namespace tq

@@ -1,11 +1,113 @@
 #include "conversion/main.h"
 
+#include "conversion/DestinationChooser.h"
+#include "options/opt.h"
+#include "settings/INIclass.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+
 namespace tq {
 
 // Settings persistence: restored as the window opens, saved as it closes.
 
-void main::restoreSettings() {}
+namespace {
 
-void main::saveSettings() {}
+// The folder that stands for "no destination": the user's Desktop, or the home
+// folder where there is no Desktop folder.
+QString desktopFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QFileInfo folder(desktop);
+    if (!desktop.isEmpty() && folder.isDir())
+        return QDir::toNativeSeparators(folder.absoluteFilePath());
+    return QDir::toNativeSeparators(QDir::homePath());
+}
+
+// A saved destination is taken only as an existing folder's absolute path.
+bool isFolderPath(const QString& path)
+{
+    const QFileInfo folder(QDir::fromNativeSeparators(path));
+    return !path.isEmpty() && folder.isAbsolute() && folder.isDir();
+}
+
+} // namespace
+
+void main::restoreSettings()
+{
+    INIclass store;
+    store.isCrypted = true;
+    QString destination = desktopFolder();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint centred = centredPosition(screen ? screen->geometry().size() : QSize(), size());
+
+    // The dialog's saved selection decides the ProRes level from the start,
+    // not only once the dialog has been opened again.
+    level = opt::SavedLevel();
+
+    if (!store.INIRead(this, QString())) {
+        setGeometry(QRect(centred, size()));
+        tmpdoss = destination;
+        return;
+    }
+
+    // The restored format button takes effect as a click would.
+    if (m_Rad2->isChecked())
+        Rad2_Action(m_Rad2);
+    else if (m_Rad3->isChecked())
+        Rad3_Action(m_Rad3);
+    else {
+        // A record with no button on still leaves one format shown.
+        m_Rad1->setChecked(true);
+        Rad1_Action(m_Rad1);
+    }
+
+    INIoption = store.INIOption;
+    QPoint position(store.INIoptionIN(INIoption, QStringLiteral("left")).toInt32(),
+                    store.INIoptionIN(INIoption, QStringLiteral("top")).toInt32());
+    if (position.y() == 0)
+        position.setY(centred.y());
+    if (position.x() == 0)
+        position.setX(centred.x());
+    setGeometry(QRect(position, size()));
+
+    newdest = store.INIoptionIN(INIoption, QStringLiteral("newdest")).toBool();
+    if (newdest) {
+        // A full path since the full path is saved; older files may hold the
+        // label's text, which is found when the path fitted and not otherwise.
+        const QString saved = store.INIoptionIN(INIoption, QStringLiteral("lchem")).toString();
+        if (isFolderPath(saved)) {
+            destination = QDir::toNativeSeparators(
+                QFileInfo(QDir::fromNativeSeparators(saved)).absoluteFilePath());
+            CanvasTxtWidth(destination, m_lchem, m_wsize);
+            m_lchem->setText(ShortPath(destination));
+            SetDestinationColour(m_lchem, DestinationChosenColour);
+            m_btnadest->setEnabled(true);
+        } else {
+            cleardest();
+        }
+    }
+    tmpdoss = destination;
+}
+
+void main::saveSettings()
+{
+    // The dialog saves its selection as it closes; it must not outlive the window.
+    if (opt* dialog = opt::existing())
+        dialog->close();
+
+    INIclass store;
+    store.isCrypted = true;
+    const QRect content = geometry();
+    store.INIoptionOut(QStringLiteral("top"), qint32(content.top()));
+    store.INIoptionOut(QStringLiteral("left"), qint32(content.left()));
+    store.INIoptionOut(QStringLiteral("newdest"), newdest);
+    // The full path of a chosen folder: the label may show it shortened.
+    store.INIoptionOut(QStringLiteral("lchem"), newdest ? tmpdoss : m_lchem->text());
+    store.INIWrite(this, QString());
+}
 
 } // namespace tq

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+namespace tq {
+
+// Colours of the destination label: the default text, and a chosen folder.
+inline const QColor DestinationDefaultColour{123, 123, 123};
+inline const QColor DestinationChosenColour{42, 39, 123};
+
+// Sets the colour of the destination label's text.
+void SetDestinationColour(QLabel* label, const QColor& colour);
+
+// The folder chooser behind "Destination...": given the window it belongs to,
+// its prompt and the folder to open in (empty for the chooser's own default),
+// it answers the chosen folder's path, or empty when the user cancels.
+using FolderChooser =
+    std::function<QString(QWidget* window, const QString& prompt, const QString& startFolder)>;
+
+// Replaces the folder chooser (tests); an empty function restores the real one,
+// a window-modal folder dialog (a sheet on macOS).
+void SetFolderChooser(FolderChooser chooser);
+QString ChooseFolder(QWidget* window, const QString& prompt, const QString& startFolder);
+
+} // namespace tq
