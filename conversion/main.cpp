@@ -48,10 +48,17 @@ main::main()
 {
     Layout();
     CreateControls();
+    connect(m_WinShell, &WinShellRunner::DataAvailable, this,
+            [this] { WinShell_DataAvailable(m_WinShell); });
+    connect(m_WinShell, &WinShellRunner::Completed, this,
+            [this] { WinShell_Completed(m_WinShell); });
+    // However the application ends, the encoder ends with it.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &main::stopRun);
 }
 
 main::~main()
 {
+    stopRun();
     if (sharedWindow() == this)
         sharedWindow() = nullptr;
 }
@@ -82,6 +89,7 @@ void main::Event_Open()
 
 void main::Event_Close()
 {
+    stopRun();
     saveSettings();
 }
 

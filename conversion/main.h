@@ -1,16 +1,19 @@
 #pragma once
 
 #include "conversion/Canvas.h"
+#include "conversion/ConsoleProgress.h"
 #include "conversion/ConsoleTextArea.h"
 #include "conversion/FilledRectangle.h"
 #include "conversion/WinShellRunner.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QList>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSize>
 #include <QStringList>
 #include <QTimer>
@@ -120,6 +123,25 @@ public:
                                       Qt::DropAction action);
     virtual void OutputField_DropObject(const QList<QUrl>& items);
     void Timer1_Action();
+    // The batch position text of the current row for the last row, "... 2/5".
+    QString ShNfo(qint32 current, qint32 last) const;
+
+    // One file of the batch: builds its output name and encode arguments (kept in
+    // encodeSTR) and starts its probe run. Without an encoder the window warns and
+    // the application quits.
+    void NextFile(const QString& source);
+    QString getextension(const QString& path) const;
+    int InstrRev(const QString& text, const QString& find, int start) const;
+    float RegexMe(const QString& text, const QString& marker, int length) const;
+
+    // The encoder's console text and the end of each run.
+    void WinShell_DataAvailable(WinShellRunner* control);
+    void WinShell_Completed(WinShellRunner* control);
+
+    // The output file of the current file of the batch (empty before the first).
+    QString currentOutput() const { return m_currentOutput; }
+    // Files of the current batch whose encode run failed.
+    int failedInBatch() const { return m_failedInBatch; }
 
     // The window's own events.
     void Event_Open();
@@ -144,6 +166,18 @@ private:
     // points (one point per pixel); 0 keeps the default size.
     static QFont systemFont(int designSize, bool bold);
 
+    // The bar shows a ConsoleProgress value: 0..100, or busy for Busy.
+    void showBar(int value);
+    // The text that closes a batch in nfo: done, or how many files failed.
+    void showBatchOutcome();
+    // Removes the current output when the encode run that stopped or failed made it.
+    void removePartialOutput();
+    // Stops a run under way (quitting): its end is not reported, its partial
+    // output removed. No encoder process outlives the window.
+    void stopRun();
+    // The warning for a missing encoder, then quitting.
+    void encoderMissing();
+
     WinShellRunner* m_WinShell = nullptr;
     ConsoleTextArea* m_OutputField = nullptr;
     Canvas* m_im = nullptr;
@@ -163,6 +197,21 @@ private:
     QLabel* m_lchem = nullptr;
     QPushButton* m_btnadest = nullptr;
     Canvas* m_wsize = nullptr;
+
+    // The current file's progress as read from the console text.
+    ConsoleProgress m_progress;
+    // The outputs named in this batch, so that no two of them share a name.
+    QSet<QString> m_batchOutputs;
+    QString m_currentOutput;
+    // The current output as it was before its encode run started.
+    struct FileState
+    {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+    };
+    FileState m_outputBefore;
+    int m_failedInBatch = 0;
 };
 
 } // namespace tq

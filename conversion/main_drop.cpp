@@ -1,17 +1,85 @@
 #include "conversion/main.h"
 
+#include "app/App.h"
+#include "conversion/DropIntake.h"
+
+#include <QCoreApplication>
+
 namespace tq {
 
-// Drag and drop on the console and the hint timer: the console delivers every
-// drag and drop here.
+// Drag and drop on the console, the hint timer and the batch position text:
+// the console delivers every drag and drop here.
 
 bool main::OutputField_DragOver(const QPoint&, const QList<QUrl>&, Qt::DropAction)
 {
+    if (encoding)
+        return false;
+    m_OutputField->clear();
+    m_im->setVisible(false);
+    m_nfo->setVisible(false);
+    // The hint picture comes back if the drag leaves without a drop.
+    m_Timer1->start();
     return false;
 }
 
-void main::OutputField_DropObject(const QList<QUrl>&) {}
+void main::OutputField_DropObject(const QList<QUrl>& items)
+{
+    if (encoding)
+        return;
+    const QStringList rows = QueueRowsFromDrop(items);
+    if (rows.isEmpty())
+        return; // nothing to convert: not a batch, and a probe under way goes on
 
-void main::Timer1_Action() {}
+    // A probe run under way belongs to the batch this drop replaces: stop it
+    // and forget its end. The instruction text to put back is the one from
+    // before that batch, not its position text.
+    const bool replacingBatch = m_WinShell->IsRunning();
+    m_WinShell->Abandon();
+
+    m_droplst->clear();
+    m_droplst->addItems(rows);
+    QCoreApplication::processEvents();
+
+    OneMore = false;
+    currentItem = 0;
+    m_im->setVisible(false);
+    m_nfo->setVisible(false);
+    processing = true;
+    m_Rad1->setEnabled(false);
+    m_Rad2->setEnabled(false);
+    m_Rad3->setEnabled(false);
+    m_btnopt->setEnabled(false);
+    m_btndest->setEnabled(false);
+    m_btnadest->setEnabled(false);
+
+    if (!replacingBatch)
+        lbtmp = m_txt->text();
+    m_txt->setText(App::instance().fr ? QStringLiteral("Encodage en cours...")
+                                      : QStringLiteral("Encoding..."));
+    if (m_droplst->count() > 1) {
+        OneMore = true;
+        totalItem = m_droplst->count() - 1;
+        m_txt->setText(ShNfo(currentItem, totalItem));
+    }
+
+    m_batchOutputs.clear();
+    m_failedInBatch = 0;
+    NextFile(m_droplst->item(0)->text());
+}
+
+void main::Timer1_Action()
+{
+    if (!processing && m_OutputField->document()->isEmpty())
+        m_im->setVisible(true);
+}
+
+QString main::ShNfo(qint32 current, qint32 last) const
+{
+    const QString position =
+        QString::number(current + 1) + QLatin1Char('/') + QString::number(last + 1);
+    return (App::instance().fr ? QStringLiteral("Encodage en cours => Fichier ")
+                               : QStringLiteral("Enconding => File ")) +
+           position;
+}
 
 } // namespace tq

@@ -1,0 +1,153 @@
+#include "conversion/main.h"
+
+#include "app/App.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tq {
+
+// The encoder's runs: console text, progress bar, and what follows the end of
+// each run.
+
+namespace {
+
+const QColor DoneColour(57, 139, 31);
+const QColor FailedColour(200, 30, 30);
+
+void setLabelColour(QLabel* label, const QColor& colour)
+{
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::Active, QPalette::WindowText, colour);
+    colours.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+    label->setPalette(colours);
+}
+
+} // namespace
+
+void main::WinShell_DataAvailable(WinShellRunner* control)
+{
+    const QString piece = control->ReadAll();
+    if (piece.isEmpty())
+        return;
+    m_OutputField->appendText(piece);
+    if (encoding) {
+        if (m_progress.EncodeText(piece))
+            showBar(m_progress.Bar());
+        time = float(m_progress.Time());
+    } else {
+        m_progress.ProbeText(piece);
+        total = float(m_progress.Total());
+    }
+}
+
+void main::WinShell_Completed(WinShellRunner* control)
+{
+    if (!encoding) {
+        // The probe ended, whatever its status (the encoder ends a run without an
+        // output with an error). Its last text is shown and read too.
+        const QString rest = control->ReadAll();
+        if (!rest.isEmpty()) {
+            m_OutputField->appendText(rest);
+            m_progress.ProbeText(rest);
+        }
+        m_progress.StartEncode();
+        total = float(m_progress.Total());
+        time = 0;
+        showBar(m_progress.Bar());
+
+        // What the output was before, so that a failed run removes only what it made.
+        const QFileInfo before(m_currentOutput);
+        m_outputBefore = {before.exists(), before.size(), before.lastModified()};
+
+        control->Start(App::instance().ffpath, encodeSTR);
+        processing = true;
+        encoding = true;
+        return;
+    }
+
+    const bool succeeded = control->Succeeded();
+    if (currentItem == totalItem)
+        OneMore = false;
+    encoding = false;
+    m_txt->setText(lbtmp);
+    processing = false;
+    m_OutputField->appendText(control->ReadAll() + (succeeded ? QStringLiteral("[Completed]")
+                                                              : QStringLiteral("[Failed]")));
+    if (!succeeded) {
+        ++m_failedInBatch;
+        removePartialOutput();
+    }
+
+    if (!OneMore) {
+        showBatchOutcome();
+        m_Rad1->setEnabled(true);
+        m_Rad2->setEnabled(true);
+        m_Rad3->setEnabled(true);
+        m_btndest->setEnabled(true);
+        m_btnadest->setEnabled(true);
+        if (!isBtn)
+            m_btnopt->setEnabled(true);
+    }
+    showBar(0);
+
+    if (OneMore && currentItem < totalItem) {
+        currentItem += 1;
+        NextFile(m_droplst->item(currentItem)->text());
+        m_txt->setText(ShNfo(currentItem, totalItem));
+    }
+}
+
+void main::showBar(int value)
+{
+    if (value == ConsoleProgress::Busy) {
+        m_bar->setRange(0, 0);
+        return;
+    }
+    m_bar->setRange(0, 100);
+    m_bar->setValue(value);
+}
+
+void main::showBatchOutcome()
+{
+    const bool fr = App::instance().fr;
+    if (m_failedInBatch == 0) {
+        m_nfo->setText(fr ? QStringLiteral("Opération terminée !") : QStringLiteral("Done!"));
+        setLabelColour(m_nfo, DoneColour);
+    } else {
+        const QString count = QString::number(m_failedInBatch);
+        m_nfo->setText(fr ? QStringLiteral("Opération terminée : %1 échec(s).").arg(count)
+                          : QStringLiteral("Done: %1 failed.").arg(count));
+        setLabelColour(m_nfo, FailedColour);
+    }
+    m_nfo->setVisible(true);
+}
+
+void main::removePartialOutput()
+{
+    if (m_currentOutput.isEmpty())
+        return;
+    const QFileInfo now(m_currentOutput);
+    if (!now.exists() || now.isDir())
+        return;
+    // A file that the run never touched (it failed before opening its output)
+    // is the user's and stays.
+    const bool madeByRun = !m_outputBefore.exists || now.size() != m_outputBefore.size ||
+                           now.lastModified() != m_outputBefore.modified;
+    if (madeByRun)
+        QFile::remove(m_currentOutput);
+}
+
+void main::stopRun()
+{
+    if (!m_WinShell || !m_WinShell->IsRunning())
+        return;
+    const bool wasEncoding = encoding;
+    m_WinShell->StopAndWait();
+    encoding = false;
+    processing = false;
+    if (wasEncoding)
+        removePartialOutput();
+}
+
+} // namespace tq
