@@ -1,0 +1,291 @@
+// What the window hands to the encoder for each file, checked on the arguments that reach the
+// program (a scripted stand-in that logs them), and the window's answers to drags that carry
+// no batch and to a missing encoder.
+
+#include <QtTest>
+
+#include <QMessageBox>
+
+#include "FakeEncoder.h"
+#include "WindowDriver.h"
+
+using namespace tq;
+using namespace tq::test;
+
+namespace {
+
+QStringList readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+const QStringList Mp4Arguments = {
+    "-movflags", "+faststart",  "-c:v",      "libx264",    "-crf",     "16",     "-pix_fmt",
+    "yuv420p",   "-preset",     "ultrafast", "-profile:v", "baseline", "-level", "3.0",
+    "-tune",     "zerolatency", "-c:a",      "aac",        "-strict",  "-2",     "-b:a",
+    "360k",      "-ac",         "2",         "-ar",        "44100"};
+const QStringList DvArguments = {"-vf",     "scale=720:576", "-r",  "25", "-vcodec", "dvvideo",
+                                 "-acodec", "pcm_s16le",     "-ac", "2",  "-ar",     "48000"};
+
+QStringList proresArguments(const QString& level)
+{
+    return {"-vcodec", "prores", "-profile:v", level};
+}
+
+} // namespace
+
+class TestWindowCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void encoderGetsTheFormatsArguments_data();
+    void encoderGetsTheFormatsArguments();
+    void positionText_data();
+    void positionText();
+    void dragOverClearsAndHintComesBack();
+    void hintStaysAwayOverText();
+    void dropWithoutFilesChangesNothing();
+    void missingEncoderWarnsAndQuits();
+
+private:
+    QTemporaryDir m_resources;
+    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<WindowDriver> m_driver;
+};
+
+void TestWindowCommands::initTestCase()
+{
+    QVERIFY(m_resources.isValid());
+}
+
+void TestWindowCommands::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_driver.reset(new WindowDriver(m_resources.path()));
+}
+
+void TestWindowCommands::cleanup()
+{
+    m_driver.reset();
+    qunsetenv("TQ_FAKE_PROBE_PLAN");
+    qunsetenv("TQ_FAKE_ENCODE_PLAN");
+}
+
+void TestWindowCommands::encoderGetsTheFormatsArguments_data()
+{
+    QTest::addColumn<int>("button"); // 1, 2 or 3: the format button clicked
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("source");      // under the test folder
+    QTest::addColumn<QString>("destination"); // "" none, "out" a folder made for it, else missing
+    QTest::addColumn<QString>("output");      // under the test folder
+    QTest::addColumn<QStringList>("formatArguments");
+
+    QTest::newRow("MP4") << 1 << 0 << "Movies/clip.avi"
+                         << ""
+                         << "Movies/clip_[MP4].mov" << Mp4Arguments;
+    QTest::newRow("ProRes level 0") << 2 << 0 << "Movies/clip.avi"
+                                    << ""
+                                    << "Movies/clip_[VURirUvi].mov" << proresArguments("0");
+    QTest::newRow("ProRes level 3") << 2 << 3 << "Movies/clip.avi"
+                                    << ""
+                                    << "Movies/clip_[VURirUvi].mov" << proresArguments("3");
+    QTest::newRow("DV, capital extension") << 3 << 0 << "Movies/CLIP.MOV"
+                                           << ""
+                                           << "Movies/CLIP_[DV].mov" << DvArguments;
+    QTest::newRow("level is ProRes only") << 3 << 3 << "Movies/clip.avi"
+                                          << ""
+                                          << "Movies/clip_[DV].mov" << DvArguments;
+    QTest::newRow("destination folder") << 2 << 2 << "Movies/clip.mp4"
+                                        << "out"
+                                        << "out/clip_[VURirUvi].mov" << proresArguments("2");
+    QTest::newRow("destination gone: beside the source") << 1 << 0 << "Movies/clip.mp4"
+                                                         << "gone"
+                                                         << "Movies/clip_[MP4].mov" << Mp4Arguments;
+    QTest::newRow("dotted folder names kept") << 1 << 0 << "x.avi/my.dir/clip.avi"
+                                              << ""
+                                              << "x.avi/my.dir/clip_[MP4].mov" << Mp4Arguments;
+}
+
+void TestWindowCommands::encoderGetsTheFormatsArguments()
+{
+    QFETCH(int, button);
+    QFETCH(int, level);
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QString, output);
+    QFETCH(QStringList, formatArguments);
+
+    const QDir dir(m_dir->path());
+    const QString sourcePath = dir.filePath(source);
+    QVERIFY(dir.mkpath(QFileInfo(sourcePath).path()));
+    QFile sourceFile(sourcePath);
+    QVERIFY(sourceFile.open(QIODevice::WriteOnly));
+    sourceFile.close();
+    if (destination == "out")
+        QVERIFY(dir.mkpath("out"));
+
+    // The probe and the encode run log the arguments they were given.
+    FakeRun probe, encode;
+    probe.argumentsLog = dir.filePath("probe.args");
+    encode.argumentsLog = dir.filePath("encode.args");
+    qputenv("TQ_FAKE_PROBE_PLAN", writeFakePlan(dir.filePath("probe.plan"), probe).toUtf8());
+    qputenv("TQ_FAKE_ENCODE_PLAN", writeFakePlan(dir.filePath("encode.plan"), encode).toUtf8());
+
+    main& window = m_driver->open(false, fakeEncoderProgram());
+    QRadioButton* buttons[] = {window.Rad1(), window.Rad2(), window.Rad3()};
+    QTest::mouseClick(buttons[button - 1], Qt::LeftButton);
+    window.level = level;
+    if (!destination.isEmpty()) {
+        window.newdest = true;
+        window.tmpdoss = QDir::toNativeSeparators(dir.filePath(destination));
+    }
+
+    QVERIFY(dropFiles(window, {sourcePath}));
+    QVERIFY(waitForBatchEnd(window));
+
+    const QString outputPath = dir.filePath(output);
+    const QStringList expected =
+        QStringList{"-y", "-i", sourcePath} + formatArguments + QStringList{outputPath};
+    QCOMPARE(window.encodeSTR, expected);
+    QCOMPARE(readLines(dir.filePath("probe.args")), (QStringList{"-y", "-i", sourcePath}));
+    QCOMPARE(readLines(dir.filePath("encode.args")), expected);
+    QCOMPARE(window.currentOutput(), outputPath);
+}
+
+void TestWindowCommands::positionText_data()
+{
+    QTest::addColumn<bool>("french");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("first of three") << false << 0 << 2 << "Enconding => File 1/3";
+    QTest::newRow("second of five") << false << 1 << 4 << "Enconding => File 2/5";
+    QTest::newRow("French, last of twelve")
+        << true << 11 << 11 << "Encodage en cours => Fichier 12/12";
+}
+
+void TestWindowCommands::positionText()
+{
+    QFETCH(bool, french);
+    QFETCH(int, current);
+    QFETCH(int, last);
+    QFETCH(QString, text);
+
+    const main& window = m_driver->open(french, fakeEncoderProgram());
+    QCOMPARE(window.ShNfo(current, last), text);
+}
+
+void TestWindowCommands::dragOverClearsAndHintComesBack()
+{
+    main& window = m_driver->open(false, fakeEncoderProgram());
+    window.OutputField()->appendText("the last batch's text[Completed]");
+    window.im()->setVisible(false);
+    window.nfo()->setVisible(true);
+
+    QWidget* console = window.OutputField()->viewport();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(m_dir->filePath("clip.avi"))});
+    QDragEnterEvent enter(console->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(console, &enter);
+    QVERIFY(enter.isAccepted());
+
+    QCOMPARE(consoleText(window), QString());
+    QVERIFY(!window.nfo()->isVisible());
+    QVERIFY(!window.im()->isVisible());
+    QVERIFY(window.Timer1()->isActive());
+
+    // The drag leaves without a drop: the hint picture returns with the timer.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(console, &leave);
+    QTRY_VERIFY(window.im()->isVisible());
+    QVERIFY(!window.Timer1()->isActive());
+    QVERIFY(!window.WinShell()->IsRunning());
+}
+
+void TestWindowCommands::hintStaysAwayOverText()
+{
+    main& window = m_driver->open(false, fakeEncoderProgram());
+    window.OutputField_DragOver(QPoint(10, 10), {}, Qt::CopyAction);
+    QVERIFY(!window.im()->isVisible());
+    window.OutputField()->appendText("text that arrived meanwhile");
+    QTRY_VERIFY(!window.Timer1()->isActive());
+    QVERIFY(!window.im()->isVisible());
+
+    // Nor while a file is being worked on.
+    window.OutputField()->clear();
+    window.processing = true;
+    window.OutputField_DragOver(QPoint(10, 10), {}, Qt::CopyAction);
+    QTRY_VERIFY(!window.Timer1()->isActive());
+    QVERIFY(!window.im()->isVisible());
+}
+
+void TestWindowCommands::dropWithoutFilesChangesNothing()
+{
+    main& window = m_driver->open(false, fakeEncoderProgram());
+    window.droplst()->addItem("/an/earlier/batch.avi");
+    const QString instruction = window.txt()->text();
+
+    QVERIFY(dropUrls(window, {QUrl("https://example.org/clip.avi"), QUrl()}));
+    QVERIFY(dropUrls(window, fileUrls({m_dir->path()}))); // an empty folder
+
+    QCOMPARE(queueRows(window), QStringList{"/an/earlier/batch.avi"});
+    QVERIFY(!window.processing);
+    QVERIFY(!window.WinShell()->IsRunning());
+    QCOMPARE(window.txt()->text(), instruction);
+    QVERIFY(window.Rad1()->isEnabled());
+    QVERIFY(window.btndest()->isEnabled());
+}
+
+void TestWindowCommands::missingEncoderWarnsAndQuits()
+{
+    const QString clip = m_dir->filePath("clip.avi");
+    QFile file(clip);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString settings = QDir(m_resources.path()).filePath("main.ini");
+    QFile::remove(settings);
+
+    main& window = m_driver->open(true, QString());
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QString warning;
+    bool windowHidden = false;
+    QTimer::singleShot(0, &window, [&] { dropFiles(window, {clip}); });
+    // Answers the warning as a user would, once it shows.
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        warning = box->text();
+        windowHidden = !window.isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(20);
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); }); // it did not quit
+    QCOMPARE(QApplication::exec(), 0);
+
+    QCOMPARE(warning, QString("Warning : FFMPEG binary not found."));
+    QVERIFY2(windowHidden, "the window shows behind the warning");
+    QVERIFY(!window.isVisible());
+    QVERIFY(!window.WinShell()->IsRunning());
+    QVERIFY2(QFileInfo::exists(settings), "the settings were not saved as the application quit");
+    QVERIFY(QFileInfo::exists(clip));
+}
+
+QTEST_MAIN(TestWindowCommands)
+#include "TestWindowCommands.moc"
