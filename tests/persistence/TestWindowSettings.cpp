@@ -9,11 +9,15 @@
 #include "options/opt.h"
 #include "settings/INIclass.h"
 #include "settings/ResourcesFolder.h"
+#include "TestMedia.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -472,6 +476,48 @@ private slots:
 
         // Closed with the window: the selection is saved all the same.
         QCOMPARE(restart().level, 0);
+    }
+
+    // What a session chose is what the next one converts with: ProRes HQ into
+    // the chosen folder.
+    void restoredChoicesConvert()
+    {
+        if (!tq::test::haveEncoder())
+            QSKIP("no ffmpeg and ffprobe were found at configure time");
+        const QString destination = folder("converted");
+        const QString clip = tq::test::makeClip(m_folders.path(), "clip.avi", 1, 320, 240, true);
+        QVERIFY(!clip.isEmpty());
+
+        tq::main& first = openWindow(false);
+        QTest::mouseClick(first.Rad2(), Qt::LeftButton, {}, onIndicator(first.Rad2()));
+        QTest::mouseClick(first.btnopt(), Qt::LeftButton);
+        QVERIFY(tq::opt::existing());
+        QTest::mouseClick(tq::opt::existing()->rad3(), Qt::LeftButton, {},
+                          onIndicator(tq::opt::existing()->rad3()));
+        QTest::mouseClick(tq::opt::existing()->BevelButton1(), Qt::LeftButton);
+        choose(first, destination);
+
+        App::instance().ffpath = tq::test::ffmpegProgram();
+        tq::main& window = restart(false);
+        QWidget* console = window.OutputField()->viewport();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(clip)});
+        const QPoint at = console->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(console, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(console, &drop);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !window.processing && !window.encoding && window.nfo()->isVisible(); },
+            60000));
+        App::instance().ffpath.clear();
+
+        const QString output = QDir(destination).filePath("clip_[VURirUvi].mov");
+        QVERIFY2(QFileInfo(output).isFile(), qPrintable(window.OutputField()->toPlainText()));
+        QVERIFY(!QFile::exists(m_folders.filePath("clip_[VURirUvi].mov")));
+        const tq::test::MediaInfo info = tq::test::probeMedia(output);
+        QCOMPARE(info.videoCodec, QStringLiteral("prores"));
+        QCOMPARE(info.profile, QStringLiteral("HQ"));
     }
 
     // Settings that cannot be written are lost quietly.
