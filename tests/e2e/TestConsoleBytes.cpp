@@ -1,0 +1,305 @@
+// The console and the progress bar on exact encoder bytes, with a scripted stand-in encoder:
+// markers cut between pieces, pieces without markers, unknown durations, characters cut
+// between pieces; and how a failed encode run is reported and cleaned up.
+
+#include <QtTest>
+
+#include "FakeEncoder.h"
+#include "TestFiles.h"
+#include "WindowDriver.h"
+
+using namespace tq;
+using namespace tq::test;
+
+namespace {
+
+// The bar as the window showed it after each piece of an encode run.
+struct BarSample
+{
+    int minimum, maximum, value;
+    bool operator==(const BarSample&) const = default;
+};
+
+QList<QByteArray> bytes(std::initializer_list<const char*> pieces)
+{
+    QList<QByteArray> list;
+    for (const char* piece : pieces)
+        list << QByteArray(piece);
+    return list;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<QByteArray>)
+Q_DECLARE_METATYPE(QList<int>)
+
+class TestConsoleBytes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void consoleAndBar_data();
+    void consoleAndBar();
+    void encodeOutcome_data();
+    void encodeOutcome();
+    void encoderThatCannotStart();
+
+private:
+    // Sets the probe and encode runs' plans and returns the source to drop.
+    QString prepare(const FakeRun& probe, const FakeRun& encode);
+
+    QTemporaryDir m_resources;
+    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<WindowDriver> m_driver;
+};
+
+void TestConsoleBytes::initTestCase()
+{
+    QVERIFY(m_resources.isValid());
+}
+
+void TestConsoleBytes::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_driver.reset(new WindowDriver(m_resources.path()));
+}
+
+void TestConsoleBytes::cleanup()
+{
+    m_driver.reset();
+    qunsetenv("TQ_FAKE_PROBE_PLAN");
+    qunsetenv("TQ_FAKE_ENCODE_PLAN");
+}
+
+QString TestConsoleBytes::prepare(const FakeRun& probe, const FakeRun& encode)
+{
+    const QDir dir(m_dir->path());
+    const QString source = dir.filePath("clip.avi");
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) || file.write("source bytes") != 12)
+        return {};
+    file.close();
+    qputenv("TQ_FAKE_PROBE_PLAN", writeFakePlan(dir.filePath("probe.plan"), probe).toUtf8());
+    qputenv("TQ_FAKE_ENCODE_PLAN", writeFakePlan(dir.filePath("encode.plan"), encode).toUtf8());
+    return source;
+}
+
+void TestConsoleBytes::consoleAndBar_data()
+{
+    QTest::addColumn<QList<QByteArray>>("probe");
+    QTest::addColumn<QList<QByteArray>>("encode");
+    QTest::addColumn<QString>("console"); // before "[Completed]"
+    QTest::addColumn<QList<int>>("bars"); // the bar's values in the encode run, repeats left out
+
+    const QString head = "Input #0, avi, from 'clip.avi':\n  Duration: 00:00:10.00, start\n";
+    QTest::newRow("markers cut between pieces")
+        << bytes({"Input #0, avi, from 'clip.avi':\n  Dura", "tion: 00:00:", "10.00, start\n"})
+        << bytes({"frame=1 time=00:00:0", "2.50 bitrate=1\n", "frame=2 TIME", "=00:00:05.00 x\n"})
+        << head + "frame=1 time=00:00:02.50 bitrate=1\nframe=2 TIME=00:00:05.00 x\n"
+        << QList<int>{0, 25, 50};
+    QTest::newRow("pieces without a marker leave the bar")
+        << bytes({"  Duration: 00:00:04.00, start\n"})
+        << bytes({"frame=1 time=00:00:01.00 x\n", "no position here\n", "Stream mapping:\n",
+                  "frame=2 time=00:00:03.00 x\n"})
+        << "  Duration: 00:00:04.00, start\nframe=1 time=00:00:01.00 x\nno position here\n"
+           "Stream mapping:\nframe=2 time=00:00:03.00 x\n"
+        << QList<int>{25, 75};
+    QTest::newRow("a piece without a duration keeps it")
+        << bytes({"  Duration: 00:00:04.00, start\n", "  Stream #0:0: Video\n"})
+        << bytes({"frame=1 time=00:00:02.00 x\n"})
+        << "  Duration: 00:00:04.00, start\n  Stream #0:0: Video\nframe=1 time=00:00:02.00 x\n"
+        << QList<int>{50};
+    QTest::newRow("never back, never past 100")
+        << bytes({"  Duration: 00:00:02.00, start\n"})
+        << bytes({"time=00:00:01.00 a\n", "time=-00:00:00.50 b\n", "time=00:00:00.40 c\n",
+                  "time=00:00:09.00 d\n"})
+        << "  Duration: 00:00:02.00, start\ntime=00:00:01.00 a\ntime=-00:00:00.50 b\n"
+           "time=00:00:00.40 c\ntime=00:00:09.00 d\n"
+        << QList<int>{50, 100};
+    // -1 stands for the busy bar.
+    QTest::newRow("duration N/A: busy")
+        << bytes({"  Duration: N/A, start: 0.000000\n"})
+        << bytes({"frame=1 time=00:00:01.00 x\n", "frame=2 time=00:00:02.00 x\n"})
+        << "  Duration: N/A, start: 0.000000\nframe=1 time=00:00:01.00 x\n"
+           "frame=2 time=00:00:02.00 x\n"
+        << QList<int>{-1};
+    QTest::newRow("no duration at all: busy")
+        << bytes({"clip.avi: Invalid data found\n"}) << bytes({"frame=1 time=00:00:01.00 x\n"})
+        << "clip.avi: Invalid data found\nframe=1 time=00:00:01.00 x\n"
+        << QList<int>{-1};
+    QTest::newRow("UTF-8 cut between pieces")
+        << bytes({"  Duration: 00:00:01.00, caf\xc3", "\xa9 \xe6\x97", "\xa5\xe6\x9c\xac\n"})
+        << bytes({"r\xc3", "\xa9sum\xc3\xa9 time=00:00:01.00\n"})
+        << QString::fromUtf8("  Duration: 00:00:01.00, café 日本\nrésumé time=00:00:01.00\n")
+        << QList<int>{0, 100};
+}
+
+void TestConsoleBytes::consoleAndBar()
+{
+    QFETCH(QList<QByteArray>, probe);
+    QFETCH(QList<QByteArray>, encode);
+    QFETCH(QString, console);
+    QFETCH(QList<int>, bars);
+
+    FakeRun probeRun, encodeRun;
+    probeRun.pieces = probe;
+    probeRun.exitStatus = 1; // as the real encoder ends a run without an output
+    probeRun.pauseMs = 150;
+    encodeRun.pieces = encode;
+    encodeRun.pauseMs = 150;
+    const QString source = prepare(probeRun, encodeRun);
+    QVERIFY(!source.isEmpty());
+
+    main& window = m_driver->open(false, fakeEncoderProgram());
+    QList<BarSample> samples;
+    connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
+        if (window.encoding)
+            samples << BarSample{window.bar()->minimum(), window.bar()->maximum(),
+                                 window.bar()->value()};
+    });
+
+    QVERIFY(dropFiles(window, {source}));
+    QVERIFY(waitForBatchEnd(window));
+
+    QCOMPARE(consoleText(window), console + "[Completed]");
+    QList<int> seen;
+    for (const BarSample& sample : samples) {
+        const int shown = sample.maximum == 0 ? -1 : sample.value;
+        if (sample.maximum != 0)
+            QCOMPARE(sample.maximum, 100);
+        if (seen.isEmpty() || seen.last() != shown)
+            seen << shown;
+    }
+    QCOMPARE(seen, bars);
+    // The file is over: the bar is back to 0 of 100.
+    QCOMPARE(window.bar()->maximum(), 100);
+    QCOMPARE(window.bar()->value(), 0);
+}
+
+void TestConsoleBytes::encodeOutcome_data()
+{
+    QTest::addColumn<bool>("french");
+    QTest::addColumn<QByteArray>("existingOutput"); // null: none before the run
+    QTest::addColumn<bool>("writesOutput");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<QByteArray>("signalName");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QByteArray>("outputAfter"); // null: no output left
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QColor>("statusColour");
+
+    const QColor green(57, 139, 31), red(200, 30, 30);
+    QTest::newRow("success") << false << QByteArray() << true << 0 << QByteArray() << "[Completed]"
+                             << QByteArray("encoded") << "Done!" << green;
+    QTest::newRow("success over an older output")
+        << true << QByteArray("older") << true << 0 << QByteArray() << "[Completed]"
+        << QByteArray("encoded") << "Opération terminée !" << green;
+    QTest::newRow("exit status 1: partial output removed")
+        << false << QByteArray() << true << 1 << QByteArray() << "[Failed]" << QByteArray()
+        << "Done: 1 failed." << red;
+    QTest::newRow("crash: partial output removed")
+        << true << QByteArray() << true << 0 << QByteArray("SEGV") << "[Failed]" << QByteArray()
+        << "Opération terminée : 1 échec(s)." << red;
+    QTest::newRow("failed before touching an existing file: kept")
+        << false << QByteArray("the user's file") << false << 1 << QByteArray() << "[Failed]"
+        << QByteArray("the user's file") << "Done: 1 failed." << red;
+    QTest::newRow("failed after rewriting an existing file: removed")
+        << false << QByteArray("older") << true << 1 << QByteArray() << "[Failed]" << QByteArray()
+        << "Done: 1 failed." << red;
+}
+
+void TestConsoleBytes::encodeOutcome()
+{
+    QFETCH(bool, french);
+    QFETCH(QByteArray, existingOutput);
+    QFETCH(bool, writesOutput);
+    QFETCH(int, exitStatus);
+    QFETCH(QByteArray, signalName);
+    QFETCH(QString, mark);
+    QFETCH(QByteArray, outputAfter);
+    QFETCH(QString, status);
+    QFETCH(QColor, statusColour);
+
+    FakeRun probeRun, encodeRun;
+    probeRun.pieces = bytes({"  Duration: 00:00:01.00, start\n"});
+    encodeRun.pieces = bytes({"frame=1 time=00:00:00.50 x\n", "last words"});
+    encodeRun.writeOutput = writesOutput;
+    encodeRun.outputBytes = "encoded";
+    encodeRun.exitStatus = exitStatus;
+    encodeRun.signalName = signalName;
+    const QString source = prepare(probeRun, encodeRun);
+    QVERIFY(!source.isEmpty());
+    const QString output = m_dir->filePath("clip_[MP4].mov");
+    if (!existingOutput.isNull()) {
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(existingOutput);
+        file.close();
+        // An older file, as the user left it: a rewrite shows in its time even at equal size.
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+    }
+    const QByteArray sourceHash = fileHash(source);
+
+    main& window = m_driver->open(french, fakeEncoderProgram());
+    QVERIFY(dropFiles(window, {source}));
+    QVERIFY(waitForBatchEnd(window));
+
+    QCOMPARE(consoleText(window), "  Duration: 00:00:01.00, start\nframe=1 time=00:00:00.50 x\n"
+                                  "last words" +
+                                      mark);
+    if (outputAfter.isNull()) {
+        QVERIFY2(!QFileInfo::exists(output), "the failed run's output was left");
+    } else {
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), outputAfter);
+    }
+    QCOMPARE(fileHash(source), sourceHash);
+    QCOMPARE(window.nfo()->text(), status);
+    QVERIFY(window.nfo()->isVisible());
+    QCOMPARE(textColour(window.nfo()), statusColour);
+}
+
+void TestConsoleBytes::encoderThatCannotStart()
+{
+    // An encoder file that is not a program: neither run starts.
+    const QString notAProgram = m_dir->filePath("ffmpeg");
+    QFile file(notAProgram);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a program");
+    file.close();
+    const QString first = m_dir->filePath("first.avi"), second = m_dir->filePath("second.avi");
+    for (const QString& path : {first, second}) {
+        QFile source(path);
+        QVERIFY(source.open(QIODevice::WriteOnly));
+    }
+
+    main& window = m_driver->open(false, notAProgram);
+    QVERIFY(dropFiles(window, {first, second}));
+    QVERIFY(waitForBatchEnd(window));
+    QCOMPARE(consoleText(window), QString("[Failed][Failed]"));
+    QCOMPARE(window.nfo()->text(), QString("Done: 2 failed."));
+    QCOMPARE(textColour(window.nfo()), QColor(200, 30, 30));
+    QCOMPARE(window.failedInBatch(), 2);
+
+    // The next batch that goes well says so, in green again.
+    FakeRun probeRun, encodeRun;
+    probeRun.pieces = bytes({"  Duration: 00:00:01.00, start\n"});
+    encodeRun.pieces = bytes({"time=00:00:01.00\n"});
+    QVERIFY(!prepare(probeRun, encodeRun).isEmpty());
+    App::instance().ffpath = fakeEncoderProgram();
+    QVERIFY(dropFiles(window, {first}));
+    QVERIFY(waitForBatchEnd(window));
+    QCOMPARE(window.nfo()->text(), QString("Done!"));
+    QCOMPARE(textColour(window.nfo()), QColor(57, 139, 31));
+}
+
+QTEST_MAIN(TestConsoleBytes)
+#include "TestConsoleBytes.moc"
