@@ -2,6 +2,7 @@
 // restores them.
 #include "settings/ResourcesFolder.h"
 #include "SettingsTestSupport.h"
+#include "TempResources.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -82,7 +83,7 @@ class TestINIcapture : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir* resources = nullptr;
+    std::unique_ptr<test::TempResources> resources;
 
     bool readRecord(QWidget* window, const QByteArray& record)
     {
@@ -96,16 +97,10 @@ private:
 private slots:
     void init()
     {
-        resources = new QTemporaryDir;
+        resources = std::make_unique<test::TempResources>();
         QVERIFY(resources->isValid());
-        SetResourcesFolderOverride(resources->path());
     }
-    void cleanup()
-    {
-        SetResourcesFolderOverride({});
-        delete resources;
-        resources = nullptr;
-    }
+    void cleanup() { resources.reset(); }
 
     void controlStateExample()
     {

@@ -2,6 +2,7 @@
 #include "cipher/Blowfish.h"
 #include "settings/ResourcesFolder.h"
 #include "SettingsTestSupport.h"
+#include "TempResources.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,7 +31,7 @@ class TestINIencryption : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir* resources = nullptr;
+    std::unique_ptr<test::TempResources> resources;
     QString formPath() const { return resources->filePath(QStringLiteral("form.ini")); }
 
     // Writes an encrypted file for a window with one check box of the given name.
@@ -49,16 +50,10 @@ private:
 private slots:
     void init()
     {
-        resources = new QTemporaryDir;
+        resources = std::make_unique<test::TempResources>();
         QVERIFY(resources->isValid());
-        SetResourcesFolderOverride(resources->path());
     }
-    void cleanup()
-    {
-        SetResourcesFolderOverride({});
-        delete resources;
-        resources = nullptr;
-    }
+    void cleanup() { resources.reset(); }
 
     // "form-->" + entry + "|" + line end: entries of 7 and 8 characters give records of
     // 16 and 17 bytes.

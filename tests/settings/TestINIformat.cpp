@@ -1,6 +1,7 @@
 // The settings record: its exact bytes, typed options, lookups, and the read and write rules.
 #include "settings/ResourcesFolder.h"
 #include "SettingsTestSupport.h"
+#include "TempResources.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -22,22 +23,16 @@ class TestINIformat : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir* resources = nullptr;
+    std::unique_ptr<test::TempResources> resources;
     QString iniPath(const QString& name) const { return resources->filePath(name + ".ini"); }
 
 private slots:
     void init()
     {
-        resources = new QTemporaryDir;
+        resources = std::make_unique<test::TempResources>();
         QVERIFY(resources->isValid());
-        SetResourcesFolderOverride(resources->path());
     }
-    void cleanup()
-    {
-        SetResourcesFolderOverride({});
-        delete resources;
-        resources = nullptr;
-    }
+    void cleanup() { resources.reset(); }
 
     void helpers()
     {
