@@ -87,7 +87,7 @@ void TestWindowCommands::encoderGetsTheFormatsArguments_data()
     QTest::addColumn<int>("button"); // 1, 2 or 3: the format button clicked
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("source");      // under the test folder
-    QTest::addColumn<QString>("destination"); // "" none, "out" a folder made for it, else missing
+    QTest::addColumn<QString>("destination"); // "" none, "out" a folder made for it, else gone
     QTest::addColumn<QString>("output");      // under the test folder
     QTest::addColumn<QStringList>("formatArguments");
 
@@ -109,9 +109,10 @@ void TestWindowCommands::encoderGetsTheFormatsArguments_data()
     QTest::newRow("destination folder") << 2 << 2 << "Movies/clip.mp4"
                                         << "out"
                                         << "out/clip_[VURirUvi].mov" << proresArguments("2");
-    QTest::newRow("destination gone: beside the source") << 1 << 0 << "Movies/clip.mp4"
-                                                         << "gone"
-                                                         << "Movies/clip_[MP4].mov" << Mp4Arguments;
+    // A chosen folder that has gone stays the destination: nothing lands beside the source.
+    QTest::newRow("destination gone") << 1 << 0 << "Movies/clip.mp4"
+                                      << "gone"
+                                      << "gone/clip_[MP4].mov" << Mp4Arguments;
     QTest::newRow("dotted folder names kept") << 1 << 0 << "x.avi/my.dir/clip.avi"
                                               << ""
                                               << "x.avi/my.dir/clip_[MP4].mov" << Mp4Arguments;

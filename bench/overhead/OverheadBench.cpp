@@ -1,0 +1,313 @@
+// What the conversion window adds to the encoder's own work.
+//
+// (a) A batch of five clips (10 s, 1280x720, with audio) converted to MP4 by dropping them on
+//     the real window (offscreen), against the same five encode runs started directly one
+//     after another. The two are timed side by side in one run, alternating which goes first,
+//     and the ratio of wall times is printed (target <= 1.05). The window's time includes its
+//     probe runs, which the direct runs do not make.
+// (b) The console under a long encode run: this program, started by the window as its
+//     encoder, prints 100,000 progress lines in ffmpeg-sized pieces (1 to 256 bytes each,
+//     paced so that they arrive as pieces); every call of WinShell_DataAvailable is timed.
+//     Prints the time per 1,000 lines at the start and at the end, the longest single call
+//     (target under 16 ms, one frame) and the peak memory (VmHWM).
+//
+//     bench_overhead [rounds] [lines]      (defaults 2 and 100000; 0 rounds leaves out (a))
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <unistd.h>
+
+#include "app/App.h"
+#include "conversion/CommandBuilder.h"
+#include "conversion/main.h"
+#include "settings/ResourcesFolder.h"
+#include "TestMedia.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const EncoderLinesVariable = "TQ_BENCH_ENCODER_LINES";
+
+// The clock time HH:MM:SS.hh of frame n at 25 frames a second.
+QByteArray clockTime(long long n)
+{
+    const long long hundredths = n * 4;
+    const auto two = [](long long v) { return QByteArray::number(v).rightJustified(2, '0'); };
+    return two(hundredths / 360000) + ':' + two(hundredths / 6000 % 60) + ':' +
+           two(hundredths / 100 % 60) + '.' + two(hundredths % 100);
+}
+
+QByteArray progressLine(long long n)
+{
+    return QByteArray("frame=") + QByteArray::number(n).rightJustified(6, ' ') +
+           " fps=512 q=-0.0 size=" + QByteArray::number(n * 12).rightJustified(9, ' ') +
+           "kB time=" + clockTime(n) + " bitrate=2412.6kbits/s speed=20.5x    \r";
+}
+
+void writeAll(const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+// The stand-in encoder of part (b): a probe run prints the duration; an encode run prints
+// the progress lines in pieces.
+int actAsEncoder(int argc, long long lines)
+{
+    if (argc <= 4) {
+        writeAll("Input #0, avi, from 'long.avi':\n  Duration: " + clockTime(lines) +
+                 ", start: 0.000000, bitrate: 2412 kb/s\n");
+        return 1; // as ffmpeg ends a run without an output
+    }
+    QByteArray text;
+    for (long long n = 1; n <= lines; ++n)
+        text += progressLine(n);
+    text += "\nvideo:1kB audio:1kB muxing overhead: 0.1%\n";
+    QRandomGenerator sizes(20261213);
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype size = std::min<qsizetype>(1 + sizes.bounded(256), text.size() - at);
+        writeAll(text.mid(at, size));
+        at += size;
+        std::this_thread::sleep_for(std::chrono::microseconds(150));
+    }
+    return 0;
+}
+
+void dropOn(tq::main& window, const QStringList& paths)
+{
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* target = window.OutputField()->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+// Runs the event loop until the window's batch has ended.
+void waitForBatchEnd(tq::main& window)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!window.WinShell()->IsRunning() && !window.processing && window.nfo()->isVisible())
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+}
+
+tq::main& freshWindow(const QString& encoder)
+{
+    tq::main::destroyInstance();
+    tq::App::instance().reset();
+    tq::App::instance().fr = false;
+    tq::App::instance().ffpath = encoder;
+    tq::main& window = tq::main::instance();
+    window.show();
+    return window;
+}
+
+double throughWindow(const QStringList& clips)
+{
+    tq::main& window = freshWindow(tq::test::ffmpegProgram());
+    QElapsedTimer timer;
+    timer.start();
+    dropOn(window, clips);
+    waitForBatchEnd(window);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (window.failedInBatch() != 0)
+        std::printf("  (the window's batch had %d failures)\n", window.failedInBatch());
+    tq::main::destroyInstance();
+    return seconds;
+}
+
+double direct(const QStringList& clips)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& clip : clips) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(tq::test::ffmpegProgram(),
+                      tq::EncodeArguments(clip, tq::OutputPathFor(clip, "mp4"), "mp4", 0));
+        process.waitForFinished(-1);
+        process.readAll();
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            std::printf("  (a direct run failed)\n");
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+long vmHwmKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void overheadOfTheWindow(const QString& folder, int rounds)
+{
+    std::printf("(a) five clips, 10 s 1280x720 with audio, to MP4\n");
+    QStringList clips;
+    for (int i = 1; i <= 5; ++i) {
+        const QString clip =
+            tq::test::makeClip(folder, QStringLiteral("clip%1.avi").arg(i), 10, 1280, 720, true);
+        if (clip.isEmpty()) {
+            std::printf("  could not make the clips\n");
+            return;
+        }
+        clips << clip;
+    }
+    double window = 0, plain = 0;
+    for (int round = 0; round < rounds; ++round) {
+        double w = 0, d = 0;
+        if (round % 2 == 0) {
+            w = throughWindow(clips);
+            d = direct(clips);
+        } else {
+            d = direct(clips);
+            w = throughWindow(clips);
+        }
+        std::printf("  round %d: window %.2f s, direct %.2f s, ratio %.3f\n", round + 1, w, d,
+                    w / d);
+        window += w;
+        plain += d;
+    }
+    std::printf("  all rounds: window %.2f s, direct %.2f s, ratio %.3f (target <= 1.05)\n", window,
+                plain, window / plain);
+}
+
+void consoleUnderALongRun(const QString& folder, int lines)
+{
+    std::printf("(b) the console under %d progress lines\n", lines);
+    const QString source = QDir(folder).filePath(QStringLiteral("long.avi"));
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.close();
+    qputenv(EncoderLinesVariable, QByteArray::number(lines));
+    tq::main& window = freshWindow(QCoreApplication::applicationFilePath());
+    const long hwmBefore = vmHwmKb();
+
+    // Every call of the handler is timed: the window's own connection is replaced by one
+    // that calls the same handler between two clock readings.
+    QObject::disconnect(window.WinShell(), &tq::WinShellRunner::DataAvailable, &window, nullptr);
+    struct Call
+    {
+        Clock::duration took;
+        long long lineAfter;
+    };
+    std::vector<Call> calls;
+    calls.reserve(std::size_t(lines) * 2);
+    QObject::connect(window.WinShell(), &tq::WinShellRunner::DataAvailable, &window, [&] {
+        const Clock::time_point start = Clock::now();
+        window.WinShell_DataAvailable(window.WinShell());
+        const Clock::duration took = Clock::now() - start;
+        calls.push_back({took, std::llround(double(window.time) / 0.04)});
+    });
+
+    QElapsedTimer timer;
+    timer.start();
+    dropOn(window, {source});
+    waitForBatchEnd(window);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+
+    Clock::duration first{}, last{}, longest{};
+    long long firstLines = 0, lastLines = 0, previous = 0;
+    for (const Call& call : calls) {
+        longest = std::max(longest, call.took);
+        const long long covered = call.lineAfter - previous;
+        if (call.lineAfter <= 1000) {
+            first += call.took;
+            firstLines = call.lineAfter;
+        } else if (previous >= lines - 1000) {
+            last += call.took;
+            lastLines += covered;
+        }
+        previous = call.lineAfter;
+    }
+    const auto us = [](Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count();
+    };
+    const double firstPer1000 = firstLines ? us(first) * 1000.0 / double(firstLines) : 0;
+    const double lastPer1000 = lastLines ? us(last) * 1000.0 / double(lastLines) : 0;
+    std::vector<Clock::duration> each;
+    for (const Call& call : calls)
+        each.push_back(call.took);
+    std::sort(each.begin(), each.end());
+    std::printf("  %zu calls in %.1f s, status \"%s\", %d blocks kept, %d failed\n", calls.size(),
+                seconds, window.nfo()->text().toUtf8().constData(),
+                window.OutputField()->document()->blockCount(), window.failedInBatch());
+    std::printf("  first 1,000 lines: %.0f us per 1,000 lines\n", firstPer1000);
+    std::printf("  last 1,000 lines:  %.0f us per 1,000 lines (ratio %.2f)\n", lastPer1000,
+                lastPer1000 / firstPer1000);
+    std::printf("  longest call:      %.0f us (one frame is 16,000 us); median %.0f us, 99.9th "
+                "percentile %.0f us\n",
+                us(longest), us(each[each.size() / 2]),
+                us(each[std::size_t(0.999 * double(each.size() - 1))]));
+    std::printf("  peak memory:       VmHWM %ld kB (%ld kB before the run)\n", vmHwmKb(),
+                hwmBefore);
+    tq::main::destroyInstance();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(EncoderLinesVariable))
+        return actAsEncoder(argc, qEnvironmentVariableIntValue(EncoderLinesVariable));
+
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("TQ_FFMPEG"))
+        qputenv("TQ_FFMPEG", TQ_FFMPEG_AT_CONFIGURE);
+    if (!qEnvironmentVariableIsSet("TQ_FFPROBE"))
+        qputenv("TQ_FFPROBE", TQ_FFPROBE_AT_CONFIGURE);
+    QApplication application(argc, argv);
+    const int rounds = argc > 1 ? std::max(0, std::atoi(argv[1])) : 2;
+    const int lines = argc > 2 ? std::max(2000, std::atoi(argv[2])) : 100000;
+
+    QTemporaryDir folder;
+    QTemporaryDir resources;
+    if (!folder.isValid() || !resources.isValid())
+        return 1;
+    tq::SetResourcesFolderOverride(resources.path());
+
+    if (rounds > 0 && !qEnvironmentVariable("TQ_FFMPEG").isEmpty())
+        overheadOfTheWindow(folder.path(), rounds);
+    else
+        std::printf("(a) left out\n");
+    consoleUnderALongRun(folder.path(), lines);
+    return 0;
+}
