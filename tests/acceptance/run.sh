@@ -33,6 +33,7 @@ app=$work/TrevaloQuelvane.app
 exe=$app/Contents/MacOS/TrevaloQuelvane
 resources=$app/Contents/Resources
 clips=$work/clips
+dest="$work/dest folder"
 xvfb_pid=
 app_pid=
 drag_pid=
@@ -77,7 +78,7 @@ export DISPLAY=:$(head -n1 "$work/display")
 echo "display $DISPLAY, work folder $work"
 
 # The application and the drag source run in English, with a home of their own.
-mkdir -p "$work/home" "$work/runtime" "$clips"
+mkdir -p "$work/home" "$work/runtime" "$clips" "$dest"
 chmod 700 "$work/runtime"
 run_env=(env -u LANGUAGE -u LC_MESSAGES LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 HOME="$work/home"
          XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb)
@@ -103,12 +104,14 @@ sources=("$clips/clip one.mp4" "$clips/dv source.mov" "$clips/pro a.mkv" "$clips
 sums_before=$(cd "$clips" && md5sum -- "${sources[@]##*/}")
 
 # --- driving the application --------------------------------------------------------------
+app_log=
 win=  # the conversion window's X id
 WX=0  # its content's position on the screen
 WY=0
 
 start_app() { # start_app <log name>
-    "${run_env[@]}" "$exe" >"$work/$1.log" 2>&1 &
+    app_log=$work/$1.log
+    "${run_env[@]}" "$exe" >"$app_log" 2>&1 &
     app_pid=$!
     win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" --name '^-= Trevalo Quelvane =-$' | head -n1)
     [ -n "$win" ] || return 1
@@ -167,6 +170,25 @@ option_level() {
     sleep 0.4
     xdotool mousemove $((X + 141)) $((Y + 114)) click 1 # "OK"
     wait_dialog gone
+}
+
+# choose_destination <folder>: "Destination...", the folder's path typed into the chooser's
+# field, then "Choose" (pressed again while the field's completion list takes the click).
+choose_destination() {
+    click 62 42 # "Destination..."
+    wait_dialog shown || return 1
+    local d
+    d=$(dialog_window)
+    eval "$(xdotool getwindowgeometry --shell "$d")"
+    xdotool mousemove $((X + 310)) $((Y + HEIGHT - 54)) click 1
+    sleep 0.3
+    xdotool type --delay 10 "$1"
+    sleep 0.5
+    for _ in 1 2 3; do
+        xdotool mousemove $((X + WIDTH - 52)) $((Y + HEIGHT - 54)) click 1
+        wait_dialog gone && return 0
+    done
+    return 1
 }
 
 # drop <file>...: a real drag from the drag source to the middle of the console.
@@ -257,7 +279,11 @@ close_app() {
     wait "$app_pid"
     local rc=$?
     app_pid=
-    [ $rc -eq 0 ]
+    if [ $rc -ne 0 ]; then
+        echo "application ended with status $rc; its output:"
+        tail -n 40 "$app_log"
+        return 1
+    fi
 }
 
 # --- first session: no settings yet -------------------------------------------------------
@@ -297,11 +323,12 @@ expect_probe "DV output: DV PAL video" "$out_dv" v:0 codec_name,width,height,r_f
 expect_probe "DV output: 16-bit PCM audio, stereo, 48 kHz" "$out_dv" a:0 codec_name,sample_rate,channels pcm_s16le,48000,2
 expect_duration "DV output: full length" "$out_dv" 2
 
-# ProRes, level 3, two clips in one drop
+# ProRes, level 3, two clips in one drop, into a destination folder
 click 303 16 # APPLE VURirUvi
 check "ProRes: the option button opens the dialog; Level 3 and OK close it" option_level 3
-out_a="$clips/pro a_[VURirUvi].mov"
-out_b="$clips/pro b_[VURirUvi].mov"
+check "the destination folder is chosen in the folder chooser" choose_destination "$dest"
+out_a="$dest/pro a_[VURirUvi].mov"
+out_b="$dest/pro b_[VURirUvi].mov"
 check "ProRes: a drag of two clips is accepted" drop "$clips/pro a.mkv" "$clips/pro b.avi"
 check "ProRes: both outputs appear and the encoder ends" wait_outputs "$out_a" "$out_b"
 expect_probe "ProRes output (first of the batch): HQ profile at level 3" "$out_a" v:0 codec_name,profile,width,height prores,HQ,320,240
@@ -309,13 +336,13 @@ expect_probe "ProRes output (second of the batch): HQ profile at level 3" "$out_
 expect_duration "ProRes output: full length" "$out_a" 2
 screenshot session1-prores
 
-# What the next session must find: ProRes at level 2, the window moved.
+# What the next session must find: ProRes at level 2, the destination, the window moved.
 check "ProRes: Level 2 chosen in the dialog" option_level 2
 xdotool windowmove "$win" 300 150
 sleep 0.5
 window_position
 check "the window moved to 300,150 (got $WX,$WY)" test "$WX,$WY" = "300,150"
-check "closing the window ends the application with status 0 and no encoder left" close_app
+check "closing the window ends the application by itself with status 0" close_app
 check "the settings files are written in the copied Resources folder" \
     test -s "$resources/main.ini" -a -s "$resources/opt.ini"
 
@@ -329,22 +356,30 @@ pass "the application starts again"
 check "the window comes back where it was left: 300,150 (got $WX,$WY)" test "$WX,$WY" = "300,150"
 screenshot session2-start
 # No button pressed: the format and the level come from the settings alone.
-out_again="$clips/again_[VURirUvi].mov"
+out_again="$dest/again_[VURirUvi].mov"
 check "restored: the drag is accepted" drop "$clips/again.mp4"
-check "restored: the output is a ProRes file and the encoder ends" wait_outputs "$out_again"
+check "restored: the output is written into the destination folder and the encoder ends" wait_outputs "$out_again"
 expect_probe "restored: ProRes at level 2 (Standard profile)" "$out_again" v:0 codec_name,profile prores,Standard
 if option_level 2; then pass "restored: the option button is enabled and opens the dialog"
 else fail "restored: the option button is enabled and opens the dialog"; fi
-check "closing again ends the application with status 0 and no encoder left" close_app
+check "closing again ends the application by itself with status 0" close_app
 
 # --- what must not have changed -----------------------------------------------------------
 sums_after=$(cd "$clips" && md5sum -- "${sources[@]##*/}")
 check "every source file is byte for byte unchanged" test "$sums_before" = "$sums_after"
-expected_files=$(printf '%s\n' "${sources[@]##*/}" "${out_mp4##*/}" "${out_dv##*/}" "${out_a##*/}" \
-    "${out_b##*/}" "${out_again##*/}" | LC_ALL=C sort)
-actual_files=$(cd "$clips" && ls -A | LC_ALL=C sort)
-if [ "$expected_files" = "$actual_files" ]; then pass "no other file appeared beside the sources"
-else fail "no other file appeared beside the sources" "$(diff <(echo "$expected_files") <(echo "$actual_files") | tr '\n' ' ')"; fi
+# same_files <description> <folder> <name>...: the folder holds exactly these names.
+same_files() {
+    local what=$1 folder=$2 expected actual
+    shift 2
+    expected=$(printf '%s\n' "$@" | LC_ALL=C sort)
+    actual=$(cd "$folder" && ls -A | LC_ALL=C sort)
+    if [ "$expected" = "$actual" ]; then pass "$what"
+    else fail "$what" "$(diff <(echo "$expected") <(echo "$actual") | tr '\n' ' ')"; fi
+}
+same_files "no other file appeared beside the sources" "$clips" "${sources[@]##*/}" \
+    "${out_mp4##*/}" "${out_dv##*/}"
+same_files "the destination folder holds the ProRes outputs and nothing else" "$dest" \
+    "${out_a##*/}" "${out_b##*/}" "${out_again##*/}"
 left=$(pgrep -f -- "$clips" 2>/dev/null | tr '\n' ' ')
 check "no encoder process working on the clips is left${left:+ (left: $left)}" test -z "$left"
 build_resources_after=$(ls -la --time-style=full-iso "$build/TrevaloQuelvane.app/Contents/Resources")
