@@ -13,14 +13,14 @@ namespace tq {
 
 namespace {
 
-// The chosen destination folder, when there is one and it still exists; the
-// outputs go beside their sources otherwise.
+// The chosen destination folder, when there is one; the outputs go beside their
+// sources otherwise. A chosen folder that has gone stays the destination: its
+// files then fail, rather than land beside sources where the user never asked.
 QString destinationFolder(bool newdest, const QString& tmpdoss)
 {
     if (!newdest || tmpdoss.isEmpty())
         return QString();
-    const QFileInfo folder(QDir::fromNativeSeparators(tmpdoss));
-    return folder.isDir() ? folder.absoluteFilePath() : QString();
+    return QFileInfo(QDir::fromNativeSeparators(tmpdoss)).absoluteFilePath();
 }
 
 } // namespace
