@@ -6,18 +6,20 @@
 #
 #     bash tests/acceptance/run.sh <build folder>
 #
-# Needs Xvfb, xdotool and ImageMagick's import; the helpers tq_dragsource and tq_closewindow
-# are built in <build folder>/tests/acceptance. The application folder is copied into a
+# Needs Xvfb and xdotool; the helpers tq_dragsource, tq_closewindow and tq_pixel are built in
+# <build folder>/tests/acceptance. The application folder is copied into a
 # temporary folder first, so the settings files are written there and the build tree is
 # left as it was. Prints PASS or FAIL for each check; exits non-zero when any check fails.
-# TQ_KEEP=1 keeps the temporary folder (screenshots, logs) for a look afterwards.
+# TQ_KEEP=1 keeps the temporary folder (logs, and screenshots when ImageMagick's import is
+# there) for a look afterwards.
 set -uo pipefail
 
 build=$(cd "${1:?usage: run.sh <build folder>}" && pwd) || exit 2
 helpers=$build/tests/acceptance
 ffmpeg=${TQ_FFMPEG:-$(command -v ffmpeg)}
 ffprobe=${TQ_FFPROBE:-$(command -v ffprobe)}
-for tool in Xvfb xdotool import "$ffmpeg" "$ffprobe" "$helpers/tq_dragsource" "$helpers/tq_closewindow"; do
+for tool in Xvfb xdotool "$ffmpeg" "$ffprobe" "$helpers/tq_dragsource" "$helpers/tq_closewindow" \
+    "$helpers/tq_pixel"; do
     if ! command -v "$tool" >/dev/null; then
         echo "FAIL: needed tool missing: $tool"
         exit 2
@@ -131,12 +133,14 @@ click() {
 }
 
 # The colour of one screen pixel, as #RRGGBB.
-pixel() {
-    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
-        grep -o '#[0-9A-Fa-f]\{6\}' | head -n1
-}
+pixel() { "$helpers/tq_pixel" "$1" "$2"; }
 
-screenshot() { import -window root "$work/$1.png" 2>/dev/null; }
+screenshot() {
+    if [ "${TQ_KEEP:-0}" = 1 ] && command -v import >/dev/null; then
+        import -window root "$work/$1.png" 2>/dev/null
+    fi
+    return 0
+}
 
 # The options dialog's window, if one is shown: the application's visible window that is
 # not the conversion window.
@@ -295,8 +299,11 @@ fi
 pass "the application shows its window"
 check "the window opens centred, 100 pixels above the middle: 467,213 506x274 (got $WX,$WY ${WW}x$WH)" \
     test "$WX,$WY,$WW,$WH" = "467,213,506,274"
+# The screen's own background is black too: the row of controls above must not be.
 console=$(pixel $((WX + 30)) $((WY + 200)))
-check "the console is black (got $console)" test "$console" = "#000000"
+controls=$(pixel $((WX + 5)) $((WY + 57)))
+check "the window is drawn: a black console (got $console) below a light row of controls (got $controls)" \
+    test "$console" = "#000000" -a "$controls" != "#000000" -a -n "$controls"
 screenshot session1-start
 
 click 454 15 # "option" while MP4 is selected
