@@ -284,6 +284,13 @@ void TestConversionBatches::extensionLessFileAndFolder()
     // in path order, hidden ones left out, none renamed.
     const QString bare = m_dir->filePath("clip");
     QVERIFY(QFile::copy(m_clip, bare));
+    // One whose ".mov" name is taken keeps its name, and the other file stays as it was.
+    const QString taken = m_dir->filePath("taken");
+    QVERIFY(QFile::copy(m_clip, taken));
+    QFile other(taken + ".mov");
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("another file");
+    other.close();
     const QString folder = m_dir->filePath("Holiday");
     const QStringList inFolder = {copyClip("Holiday/b.avi"), copyClip("Holiday/a/z.avi"),
                                   copyClip("Holiday/a/plain")};
@@ -291,16 +298,19 @@ void TestConversionBatches::extensionLessFileAndFolder()
     QVERIFY(!inFolder.contains(QString()));
 
     main& window = m_driver->open(false, ffmpegProgram());
-    QVERIFY(dropFiles(window, {bare, folder}));
+    QVERIFY(dropFiles(window, {bare, folder, taken}));
     QVERIFY(waitForBatchEnd(window));
 
     QCOMPARE(queueRows(window),
-             (QStringList{bare + ".mov", inFolder[2], inFolder[1], inFolder[0]}));
+             (QStringList{bare + ".mov", inFolder[2], inFolder[1], inFolder[0], taken}));
     QVERIFY(!QFileInfo::exists(bare));
     QVERIFY(QFileInfo::exists(bare + ".mov"));
     QVERIFY(QFileInfo::exists(inFolder[2]));
     QCOMPARE(window.nfo()->text(), QString("Done!"));
     QVERIFY(isVideo(m_dir->filePath("clip_[MP4].mov")));
+    QVERIFY(isVideo(m_dir->filePath("taken_[MP4].mov")));
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("another file"));
     QVERIFY(isVideo(m_dir->filePath("Holiday/b_[MP4].mov")));
     QVERIFY(isVideo(m_dir->filePath("Holiday/a/z_[MP4].mov")));
     QVERIFY(isVideo(m_dir->filePath("Holiday/a/plain_[MP4].mov")));
