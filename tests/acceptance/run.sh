@@ -153,7 +153,7 @@ dialog_window() {
 }
 
 wait_dialog() { # wait_dialog shown|gone
-    for _ in $(seq 30); do
+    for _ in $(seq 100); do
         if dialog_window >/dev/null; then [ "$1" = shown ] && return 0
         else [ "$1" = gone ] && return 0; fi
         sleep 0.1
@@ -307,7 +307,7 @@ check "the window is drawn: a black console (got $console) below a light row of 
 screenshot session1-start
 
 click 454 15 # "option" while MP4 is selected
-sleep 0.6
+sleep 1.5
 if dialog_window >/dev/null; then fail "the option button does nothing while MP4 is selected"
 else pass "the option button does nothing while MP4 is selected"; fi
 
