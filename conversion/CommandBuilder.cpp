@@ -4,6 +4,38 @@
 
 namespace tq {
 
+namespace {
+
+// The longest file name the usual file systems take, in bytes of its UTF-8 form.
+constexpr qsizetype MaxNameBytes = 255;
+
+// The longest start of text whose UTF-8 form takes at most maxBytes, cut between two
+// characters (never inside a surrogate pair).
+QString fitUtf8(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const char16_t unit = text.at(end).unicode();
+        const bool pair = QChar::isHighSurrogate(unit) && end + 1 < text.size() &&
+                          text.at(end + 1).isLowSurrogate();
+        const qsizetype width = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (bytes + width > maxBytes)
+            break;
+        bytes += width;
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
+
+// stem + ending as a file name, the stem shortened so that the name fits.
+QString fittedName(const QString& stem, const QString& ending)
+{
+    return fitUtf8(stem, qMax<qsizetype>(0, MaxNameBytes - ending.toUtf8().size())) + ending;
+}
+
+} // namespace
+
 QString getextension(const QString& path)
 {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
@@ -51,8 +83,9 @@ QString OutputPathFor(const QString& source, const QString& mode, const QString&
     const QString extension = getextension(name);
     const QString stem = extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
 
-    QString output = folder + QLatin1Char('/') + stem + QStringLiteral("_[") + FormatTag(mode) +
-                     QStringLiteral("].mov");
+    QString output =
+        folder + QLatin1Char('/') +
+        fittedName(stem, QStringLiteral("_[") + FormatTag(mode) + QStringLiteral("].mov"));
     if (output.startsWith(QLatin1Char('-')))
         output.prepend(QStringLiteral("./"));
     return output;
@@ -66,8 +99,17 @@ QString UniqueInBatch(const QString& output, const QSet<QString>& usedInBatch)
     const QString head =
         output.endsWith(suffix) ? output.left(output.size() - suffix.size()) : output;
     const QString tail = output.endsWith(suffix) ? suffix : QString();
+    // The number goes after the tag; what makes room for it, in a name already as long as
+    // a name may be, is the source's part of the name before the tag.
+    const qsizetype nameStart = head.lastIndexOf(QLatin1Char('/')) + 1;
+    qsizetype tagStart = head.lastIndexOf(QLatin1String("_["));
+    if (tagStart < nameStart)
+        tagStart = head.size();
+    const QString folder = head.left(nameStart);
+    const QString stem = head.mid(nameStart, tagStart - nameStart);
+    const QString tag = head.mid(tagStart);
     for (int n = 2;; ++n) {
-        QString candidate = head + QStringLiteral(" (%1)").arg(n) + tail;
+        QString candidate = folder + fittedName(stem, tag + QStringLiteral(" (%1)").arg(n) + tail);
         if (!usedInBatch.contains(candidate))
             return candidate;
     }

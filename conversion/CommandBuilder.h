@@ -36,12 +36,15 @@ QString FormatTag(const QString& mode);
 // The output file for source: (destinationFolder if not empty, else the source's folder)
 // + "/" + the source's file name without its extension + "_[" + tag + "].mov".
 // The extension is the text after the last "." of the file name; folder names are never
-// changed. The result never starts with "-", so it cannot be read as an encoder option.
+// changed. A name that would pass 255 bytes (UTF-8), the limit of a file name, loses the end
+// of its source part, cut between two characters. The result never starts with "-", so it
+// cannot be read as an encoder option.
 QString OutputPathFor(const QString& source, const QString& mode,
                       const QString& destinationFolder = QString());
 
 // output itself when no earlier file of this batch used it, otherwise the first free of
-// ".../name_[TAG] (2).mov", "(3)", ... Paths are compared exactly. Files that existed
+// ".../name_[TAG] (2).mov", "(3)", ... (name shortened as needed to stay within 255
+// bytes). Paths are compared exactly. Files that existed
 // before the batch are not looked at: the encoder overwrites them.
 QString UniqueInBatch(const QString& output, const QSet<QString>& usedInBatch);
 

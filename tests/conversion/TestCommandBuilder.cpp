@@ -178,6 +178,27 @@ void TestCommandBuilder::outputPath_data()
                                          << ""
                                          << ""
                                          << "/a/clip_[MP4].mov";
+    // A file name holds at most 255 bytes: the source's part of a longer output name is cut,
+    // between two characters.
+    const QString a(245, QLatin1Char('a'));
+    QTest::newRow("name that just fits") << "/a/" + a + ".avi"
+                                         << "mp4"
+                                         << ""
+                                         << "/a/" + a + "_[MP4].mov";
+    QTest::newRow("255-byte name") << "/a/" + a + "bcdef1.avi"
+                                   << "mp4"
+                                   << "/Out"
+                                   << "/Out/" + a + "_[MP4].mov";
+    QTest::newRow("255-byte name of two-byte characters")
+        << "/a/" + QString(125, QChar(0xe9)) + "x.avi"
+        << "apple"
+        << ""
+        << "/a/" + QString(120, QChar(0xe9)) + "_[VURirUvi].mov";
+    const QString smile = QString::fromUtf8("\xf0\x9f\x98\x80"); // one character, two UTF-16 units
+    QTest::newRow("four-byte characters kept whole") << "/a/" + smile.repeated(62) + "xyz.avi"
+                                                     << "mp4"
+                                                     << ""
+                                                     << "/a/" + smile.repeated(61) + "_[MP4].mov";
 }
 
 void TestCommandBuilder::outputPath()
@@ -212,6 +233,12 @@ void TestCommandBuilder::outputsOfOneBatchNeverClash()
     // A numbered name taken by an earlier file is skipped too.
     QCOMPARE(UniqueInBatch("/o/x_[DV].mov", {"/o/x_[DV].mov", "/o/x_[DV] (2).mov"}),
              QString("/o/x_[DV] (3).mov"));
+    // Two 255-byte names that differ only past the cut: the number still fits in the name.
+    const QString a(250, QLatin1Char('a'));
+    const QString first = OutputPathFor("/a/" + a + "1.avi", "mp4");
+    const QString second = UniqueInBatch(OutputPathFor("/a/" + a + "2.avi", "mp4"), {first});
+    QCOMPARE(first, "/a/" + a.left(245) + "_[MP4].mov");
+    QCOMPARE(second, "/a/" + a.left(241) + "_[MP4] (2).mov");
 }
 
 void TestCommandBuilder::argumentLists_data()
