@@ -1,0 +1,135 @@
+#pragma once
+
+// One temporary folder holding everything a fault run can touch: the sources, the destination,
+// the Resources folder and the working folder (so that a relative write would land inside it
+// too). A snapshot of the whole tree before the batch and after it shows every change.
+//
+//     FaultWorld world;                        // world.path("src"), world.path("out"), ...
+//     WindowDriver driver(world.path("Resources"));
+//     main& window = driver.open(false, ffmpegProgram());
+//     world.takeSnapshot();
+//     ... drop, wait for the batch's end ...
+//     QVERIFY2(world.changes({"src/a_[MP4].mov"}).isEmpty(), ...);
+//
+// Plus what every fault run checks of the window: the "[Completed]" and "[Failed]" marks in
+// the order of the queue, and the batch's closing text.
+
+#include "EncoderProcesses.h"
+#include "TestFiles.h"
+#include "TestMedia.h"
+
+#include "tests/e2e/WindowDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace tq::test {
+
+class FaultWorld
+{
+public:
+    FaultWorld() : m_oldCurrent(QDir::currentPath())
+    {
+        for (const char* folder : {"src", "Resources", "cwd"})
+            QDir(m_root.path()).mkpath(QString::fromLatin1(folder));
+        QDir::setCurrent(path(QStringLiteral("cwd")));
+    }
+    ~FaultWorld() { QDir::setCurrent(m_oldCurrent); }
+    FaultWorld(const FaultWorld&) = delete;
+    FaultWorld& operator=(const FaultWorld&) = delete;
+
+    bool isValid() const { return m_root.isValid(); }
+    QString root() const { return m_root.path(); }
+    QString path(const QString& relative) const { return QDir(m_root.path()).filePath(relative); }
+
+    // A copy of clip at the relative path, folders made as needed; empty on failure.
+    QString copy(const QString& clip, const QString& relative) const
+    {
+        const QString target = path(relative);
+        QDir().mkpath(QFileInfo(target).path());
+        return QFile::copy(clip, target) ? target : QString();
+    }
+
+    // A file holding bytes at the relative path; empty on failure.
+    QString write(const QString& relative, const QByteArray& bytes) const
+    {
+        const QString target = path(relative);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return target;
+    }
+
+    void takeSnapshot() { m_before = snapshotTree(m_root.path()); }
+
+    // How the tree differs from the snapshot beyond the expected changes: entries in added
+    // must be new, entries in removed must be gone (paths relative to the root); everything
+    // else must be there with the same bytes. Empty when nothing else changed.
+    QString changes(const QStringList& added, const QStringList& removed = {}) const
+    {
+        const QMap<QString, QByteArray> now = snapshotTree(m_root.path());
+        const QSet<QString> expectedNew(added.begin(), added.end());
+        const QSet<QString> expectedGone(removed.begin(), removed.end());
+        QStringList problems;
+        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
+            if (expectedGone.contains(it.key())) {
+                if (now.contains(it.key()))
+                    problems << QStringLiteral("still there: ") + it.key();
+            } else if (!now.contains(it.key())) {
+                problems << QStringLiteral("gone: ") + it.key();
+            } else if (now.value(it.key()) != it.value()) {
+                problems << QStringLiteral("changed: ") + it.key();
+            }
+        }
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (!m_before.contains(it.key()) && !expectedNew.contains(it.key()))
+                problems << QStringLiteral("appeared: ") + it.key();
+        for (const QString& name : added)
+            if (!now.contains(name))
+                problems << QStringLiteral("missing: ") + name;
+        return problems.join(QStringLiteral("; "));
+    }
+
+private:
+    QString m_oldCurrent;
+    QTemporaryDir m_root;
+    QMap<QString, QByteArray> m_before;
+};
+
+// The run marks in the console, in order: "Completed" or "Failed" for each encode run.
+inline QStringList runMarks(const main& window)
+{
+    static const QRegularExpression mark(QStringLiteral("\\[(Completed|Failed)\\]"));
+    QStringList marks;
+    auto it = mark.globalMatch(consoleText(window));
+    while (it.hasNext())
+        marks << it.next().captured(1);
+    return marks;
+}
+
+// The English closing text of a batch in which failed files failed.
+inline QString batchOutcome(int failed)
+{
+    return failed == 0 ? QStringLiteral("Done!") : QStringLiteral("Done: %1 failed.").arg(failed);
+}
+
+inline const QColor& failedColour()
+{
+    static const QColor colour(200, 30, 30);
+    return colour;
+}
+
+// The video codec of path as ffprobe reads it; empty when it is no media file.
+inline QString videoCodecOf(const QString& path)
+{
+    const MediaInfo info = probeMedia(path);
+    return info.valid ? info.videoCodec : QString();
+}
+
+} // namespace tq::test
