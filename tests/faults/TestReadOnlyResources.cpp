@@ -1,0 +1,153 @@
+// A Resources folder that cannot be written (mode 0555, run by a user without the power to
+// write there anyway): the application reads the settings it finds, converts as always,
+// saves nothing, leaves nothing in the folder and says nothing about it.
+
+#include <QtTest>
+
+#include "EncoderProcesses.h"
+#include "LoadChecks.h"
+#include "TestFiles.h"
+#include "TestMedia.h"
+#include "options/opt.h"
+#include "tests/e2e/WindowDriver.h"
+
+#include <QMessageBox>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tq;
+using namespace tq::test;
+
+namespace {
+
+QPoint onIndicator(QWidget* button)
+{
+    return QPoint(8, button->height() / 2);
+}
+
+bool messageShown()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+            return true;
+    return false;
+}
+
+// Closes the window as the user does, inside the application's event loop; false when the
+// loop did not end by the close (a message waiting for an answer, for one).
+bool closeForReal(main& window)
+{
+    bool messageDuringClose = false;
+    QTimer watch; // a message box shown while closing would hold the loop
+    QObject::connect(&watch, &QTimer::timeout, &window, [&] { messageDuringClose |= messageShown(); });
+    watch.start(20);
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    return QApplication::exec() == 0 && !messageDuringClose;
+}
+
+} // namespace
+
+class TestReadOnlyResources : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void worksAndSavesNothing();
+
+private:
+    QTemporaryDir m_resources;
+    QTemporaryDir m_dir;
+    QScopedPointer<WindowDriver> m_driver;
+};
+
+void TestReadOnlyResources::initTestCase()
+{
+    if (::geteuid() == 0)
+        QSKIP("root writes into read-only folders; run this test as an ordinary user "
+              "(ctest does so through setpriv when configured as root)");
+    if (!haveEncoder())
+        QSKIP("ffmpeg and ffprobe were not found at configure time");
+    QVERIFY(m_resources.isValid() && m_dir.isValid());
+    m_driver.reset(new WindowDriver(m_resources.path()));
+}
+
+void TestReadOnlyResources::cleanupTestCase()
+{
+    m_driver.reset();
+    if (m_resources.isValid())
+        QFile::setPermissions(m_resources.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner);
+}
+
+void TestReadOnlyResources::worksAndSavesNothing()
+{
+    // A first session, with the folder writable: ProRes at level 3, at another place.
+    main& first = m_driver->open(false, ffmpegProgram());
+    first.setGeometry(QRect(QPoint(301, 202), first.size()));
+    QTest::mouseClick(first.Rad2(), Qt::LeftButton, {}, onIndicator(first.Rad2()));
+    QTest::mouseClick(first.btnopt(), Qt::LeftButton);
+    QVERIFY(opt::existing());
+    QTest::mouseClick(opt::existing()->rad3(), Qt::LeftButton, {},
+                      onIndicator(opt::existing()->rad3()));
+    QTest::mouseClick(opt::existing()->BevelButton1(), Qt::LeftButton);
+    QVERIFY(closeForReal(first));
+    QVERIFY(QFileInfo(m_resources.filePath("main.ini")).isFile());
+    QVERIFY(QFileInfo(m_resources.filePath("opt.ini")).isFile());
+
+    // From now on the folder is read-only.
+    QCOMPARE(::chmod(QFile::encodeName(m_resources.path()).constData(), 0555), 0);
+    QFile probe(m_resources.filePath("probe"));
+    QVERIFY2(!probe.open(QIODevice::WriteOnly), "the folder is still writable");
+    const TreeGuard resources(m_resources.path());
+
+    const QString clip = makeClip(m_dir.path(), "clip.avi", 1, 160, 120, true);
+    QVERIFY(!clip.isEmpty());
+    const QByteArray clipHash = fileHash(clip);
+    const TreeGuard folder(m_dir.path());
+
+    // The second session reads what it finds, changes everything and converts.
+    main& second = m_driver->open(false, ffmpegProgram());
+    QVERIFY(!messageShown());
+    QCOMPARE(second.geometry().topLeft(), QPoint(301, 202));
+    QVERIFY(second.Rad2()->isChecked());
+    QCOMPARE(second.level, 3);
+    QTest::mouseClick(second.btnopt(), Qt::LeftButton);
+    QVERIFY(opt::existing() && opt::existing()->rad3()->isChecked());
+    QTest::mouseClick(opt::existing()->rad1(), Qt::LeftButton, {},
+                      onIndicator(opt::existing()->rad1()));
+    QTest::mouseClick(opt::existing()->BevelButton1(), Qt::LeftButton);
+    QCOMPARE(second.level, 0);
+    QVERIFY(!messageShown());
+    QTest::mouseClick(second.Rad1(), Qt::LeftButton, {}, onIndicator(second.Rad1()));
+    second.setGeometry(QRect(QPoint(50, 60), second.size()));
+
+    QVERIFY(dropFiles(second, {clip}));
+    QVERIFY(waitForBatchEnd(second));
+    QVERIFY(consoleText(second).endsWith("[Completed]"));
+    QCOMPARE(second.nfo()->text(), QString("Done!"));
+    const MediaInfo info = probeMedia(m_dir.filePath("clip_[MP4].mov"));
+    QVERIFY(info.valid && info.videoCodec == "h264" && info.audioCodec == "aac");
+    QVERIFY(!messageShown());
+    QVERIFY2(closeForReal(second), "the close did not end the application quietly");
+
+    // Nothing was written to the folder, nothing was left in it, nothing else changed.
+    QString why;
+    QVERIFY2(resources.unchanged(&why), qPrintable(why));
+    QVERIFY2(folder.onlyAdded({"clip_[MP4].mov"}, &why), qPrintable(why));
+    QCOMPARE(fileHash(clip), clipHash);
+    QVERIFY(childProcesses().isEmpty());
+
+    // The third session starts as the first one left things.
+    main& third = m_driver->open(false, ffmpegProgram());
+    QCOMPARE(third.geometry().topLeft(), QPoint(301, 202));
+    QVERIFY(third.Rad2()->isChecked());
+    QCOMPARE(third.level, 3);
+    QVERIFY(!messageShown());
+}
+
+QTEST_MAIN(TestReadOnlyResources)
+#include "TestReadOnlyResources.moc"

@@ -1,0 +1,274 @@
+// Damaged settings files under the real window and the real dialog: main.ini and opt.ini of
+// random bytes, cut short, empty, or of ten megabytes. The damaged part gives the defaults,
+// the other file still gives what it holds, nothing is reported, nothing crashes or hangs,
+// and the next close writes good files again.
+
+#include <QtTest>
+
+#include "EncoderProcesses.h"
+#include "LoadChecks.h"
+#include "TestFiles.h"
+#include "app/App.h"
+#include "cipher/Blowfish.h"
+#include "conversion/DestinationChooser.h"
+#include "conversion/main.h"
+#include "options/opt.h"
+#include "settings/ResourcesFolder.h"
+
+#include <QMessageBox>
+#include <QRandomGenerator>
+
+using namespace tq;
+using namespace tq::test;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// The plain record of an encrypted settings file.
+QByteArray decrypted(QByteArray bytes)
+{
+    Blowfish cipher;
+    cipher.Key(QByteArrayLiteral(TQ_SETTINGS_KEY));
+    cipher.RandomIV = false;
+    cipher.SetIVHex(QStringLiteral(TQ_SETTINGS_IV));
+    cipher.Mode = 1;
+    cipher.Decrypt(bytes);
+    return bytes;
+}
+
+QPoint onIndicator(QWidget* button)
+{
+    return QPoint(8, button->height() / 2);
+}
+
+bool messageShown()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+            return true;
+    return false;
+}
+
+// What the window shows that its settings decide.
+struct WindowState
+{
+    QPoint position;
+    bool rad1 = false, rad2 = false, rad3 = false;
+    QString mode, lbenc, lchem;
+    bool newdest = false;
+    QString tmpdoss;
+    bool operator==(const WindowState&) const = default;
+};
+
+WindowState stateOf(const main& window)
+{
+    return {window.geometry().topLeft(), window.Rad1()->isChecked(), window.Rad2()->isChecked(),
+            window.Rad3()->isChecked(), window.mode, window.lbenc()->text(), window.lchem()->text(),
+            window.newdest, window.tmpdoss};
+}
+
+} // namespace
+
+class TestSettingsFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void damagedFiles_data();
+    void damagedFiles();
+
+private:
+    main& openWindow();
+    // Closes the window as the user does, inside the application's event loop.
+    void closeWindow();
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_resources;
+    QTemporaryDir m_folders;
+    WindowState m_defaults;
+    WindowState m_saved;
+    QByteArray m_savedMain, m_savedOpt;
+};
+
+main& TestSettingsFiles::openWindow()
+{
+    App::instance().reset();
+    App::instance().fr = false;
+    main& window = main::instance();
+    window.show();
+    return window;
+}
+
+void TestSettingsFiles::closeWindow()
+{
+    QVERIFY(main::hasInstance());
+    main& window = main::instance();
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    QCOMPARE(QApplication::exec(), 0);
+    main::destroyInstance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestSettingsFiles::initTestCase()
+{
+    QVERIFY(m_home.isValid() && m_resources.isValid() && m_folders.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    SetResourcesFolderOverride(m_resources.path());
+
+    // The defaults: a first start with no files at all.
+    m_defaults = stateOf(openWindow());
+    QCOMPARE(main::instance().level, 0);
+    closeWindow();
+
+    // A session that leaves everything away from the defaults: ProRes at level 3, another
+    // place, a destination folder. Its files are the good ones each row starts from.
+    QFile::remove(m_resources.filePath("main.ini"));
+    QFile::remove(m_resources.filePath("opt.ini"));
+    main& window = openWindow();
+    window.setGeometry(QRect(QPoint(301, 202), window.size()));
+    QTest::mouseClick(window.Rad2(), Qt::LeftButton, {}, onIndicator(window.Rad2()));
+    QTest::mouseClick(window.btnopt(), Qt::LeftButton);
+    QVERIFY(opt::existing());
+    QTest::mouseClick(opt::existing()->rad3(), Qt::LeftButton, {},
+                      onIndicator(opt::existing()->rad3()));
+    QTest::mouseClick(opt::existing()->BevelButton1(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetFolderChooser([this](QWidget*, const QString&, const QString&) { return m_folders.path(); });
+    QTest::mouseClick(window.btndest(), Qt::LeftButton);
+    SetFolderChooser({});
+    QVERIFY(window.newdest);
+    closeWindow();
+    m_savedMain = readAll(m_resources.filePath("main.ini"));
+    m_savedOpt = readAll(m_resources.filePath("opt.ini"));
+    QVERIFY(!m_savedMain.isEmpty() && !m_savedOpt.isEmpty());
+
+    m_saved = stateOf(openWindow());
+    QCOMPARE(main::instance().level, 3);
+    QVERIFY(!(m_saved == m_defaults));
+    QVERIFY(m_saved.rad2 && m_saved.newdest && m_saved.tmpdoss == m_folders.path());
+    main::destroyInstance();
+}
+
+void TestSettingsFiles::init()
+{
+    QVERIFY(writeAll(m_resources.filePath("main.ini"), m_savedMain));
+    QVERIFY(writeAll(m_resources.filePath("opt.ini"), m_savedOpt));
+}
+
+void TestSettingsFiles::cleanup()
+{
+    if (main::hasInstance())
+        main::destroyInstance();
+    if (opt* dialog = opt::existing())
+        delete dialog;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestSettingsFiles::cleanupTestCase()
+{
+    SetResourcesFolderOverride({});
+    App::instance().reset();
+}
+
+void TestSettingsFiles::damagedFiles_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("mainDamaged");
+    QTest::addColumn<bool>("optDamaged");
+    for (const char* damage : {"random bytes", "truncated", "empty", "10 MB"}) {
+        QTest::addRow("main.ini %s", damage) << damage << true << false;
+        QTest::addRow("opt.ini %s", damage) << damage << false << true;
+        QTest::addRow("both %s", damage) << damage << true << true;
+    }
+}
+
+void TestSettingsFiles::damagedFiles()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, mainDamaged);
+    QFETCH(bool, optDamaged);
+
+    auto damaged = [&](const QByteArray& good, quint32 seed) {
+        if (damage == "random bytes")
+            return randomBytes(4096 + seed, seed);
+        if (damage == "truncated")
+            return good.left(good.size() / 2 + 3);
+        if (damage == "empty")
+            return QByteArray();
+        return randomBytes(10 * 1024 * 1024, seed);
+    };
+    if (mainDamaged)
+        QVERIFY(writeAll(m_resources.filePath("main.ini"), damaged(m_savedMain, 1)));
+    if (optDamaged)
+        QVERIFY(writeAll(m_resources.filePath("opt.ini"), damaged(m_savedOpt, 2)));
+
+    main& window = openWindow();
+    QVERIFY(!messageShown());
+    const WindowState opened = stateOf(window);
+    if (mainDamaged) {
+        QCOMPARE(opened.position, m_defaults.position);
+        QCOMPARE(opened.rad1, true);
+        QCOMPARE(opened.mode, QString("mp4"));
+        QCOMPARE(opened.lbenc, m_defaults.lbenc);
+        QCOMPARE(opened.lchem, m_defaults.lchem);
+        QVERIFY(opened == m_defaults);
+    } else {
+        QVERIFY(opened == m_saved);
+    }
+    QCOMPARE(window.level, optDamaged ? 0 : 3);
+
+    // The dialog, opened as the user does.
+    if (!window.Rad2()->isChecked())
+        QTest::mouseClick(window.Rad2(), Qt::LeftButton, {}, onIndicator(window.Rad2()));
+    QTest::mouseClick(window.btnopt(), Qt::LeftButton);
+    opt* dialog = opt::existing();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->rad1()->isChecked(), optDamaged);
+    QCOMPARE(dialog->rad3()->isChecked(), !optDamaged);
+    QVERIFY(!dialog->rad2()->isChecked());
+    QCOMPARE(window.level, optDamaged ? 0 : 3);
+    QVERIFY(!messageShown());
+
+    // Closed for real (the dialog closes with it): both files are good records again.
+    closeWindow();
+    const QByteArray mainRecord = decrypted(readAll(m_resources.filePath("main.ini")));
+    const QByteArray optRecord = decrypted(readAll(m_resources.filePath("opt.ini")));
+    QVERIFY2(mainRecord.startsWith("main-->Rad1:0#") && mainRecord.contains("|top:int;;") &&
+                 mainRecord.endsWith("#\n"),
+             mainRecord.left(80).constData());
+    QCOMPARE(optRecord, optDamaged ? QByteArray("opt-->rad1:1#rad2:0#rad3:0|\n")
+                                   : QByteArray("opt-->rad1:0#rad2:0#rad3:1|\n"));
+    QVERIFY(childProcesses().isEmpty());
+}
+
+QTEST_MAIN(TestSettingsFiles)
+#include "TestSettingsFiles.moc"
