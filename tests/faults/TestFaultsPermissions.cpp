@@ -48,6 +48,7 @@ private slots:
     void init();
     void cleanup();
     void unreadableSourceFails();
+    void readOnlyDestinationFailsEveryFile_data();
     void readOnlyDestinationFailsEveryFile();
 
 private:
@@ -81,7 +82,7 @@ void TestFaultsPermissions::cleanup()
     m_driver.reset();
     // Modes back, so that the temporary folder can be removed.
     if (m_world) {
-        for (const char* path : {"src/locked.avi", "out"})
+        for (const char* path : {"src/locked.avi", "src", "out"})
             ::chmod(QFile::encodeName(m_world->path(path)).constData(), 0755);
     }
     m_world.reset();
@@ -118,19 +119,31 @@ void TestFaultsPermissions::unreadableSourceFails()
     QVERIFY2(changes.isEmpty(), qPrintable(changes));
 }
 
+void TestFaultsPermissions::readOnlyDestinationFailsEveryFile_data()
+{
+    QTest::addColumn<bool>("chosen"); // a chosen destination, or the sources' own folder
+
+    QTest::newRow("chosen destination folder") << true;
+    QTest::newRow("beside the sources") << false;
+}
+
 void TestFaultsPermissions::readOnlyDestinationFailsEveryFile()
 {
+    QFETCH(bool, chosen);
+
     const QStringList sources = {m_world->copy(m_clip, "src/one.avi"),
                                  m_world->copy(m_clip, "src/two.avi")};
     QVERIFY(!sources.contains(QString()));
     const QByteArray clipHash = fileHash(m_clip);
-    const QString out = m_world->path("out");
+    const QString out = m_world->path(chosen ? "out" : "src");
     QVERIFY(QDir().mkpath(out));
     QCOMPARE(::chmod(QFile::encodeName(out).constData(), 0555), 0);
 
     main& window = m_driver->open(false, ffmpegProgram());
-    window.newdest = true;
-    window.tmpdoss = QDir::toNativeSeparators(out);
+    if (chosen) {
+        window.newdest = true;
+        window.tmpdoss = QDir::toNativeSeparators(out);
+    }
     m_world->takeSnapshot();
     QVERIFY(dropFiles(window, sources));
     QVERIFY(waitForBatchEnd(window));
@@ -140,7 +153,6 @@ void TestFaultsPermissions::readOnlyDestinationFailsEveryFile()
     QCOMPARE(window.nfo()->text(), batchOutcome(2));
     QCOMPARE(textColour(window.nfo()), failedColour());
     QCOMPARE(modeOf(out), mode_t(0555));
-    QVERIFY(QDir(out).isEmpty());
     for (const QString& source : sources)
         QCOMPARE(fileHash(source), clipHash);
     // Nothing beside the sources, nothing anywhere else.
