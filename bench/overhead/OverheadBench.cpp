@@ -3,13 +3,15 @@
 // (a) A batch of five clips (10 s, 1280x720, with audio) converted to MP4 by dropping them on
 //     the real window (offscreen), against the same five encode runs started directly one
 //     after another. The two are timed side by side in one run, alternating which goes first,
-//     and the ratio of wall times is printed (target <= 1.05). The window's time includes its
-//     probe runs, which the direct runs do not make.
+//     and the ratio of wall times is printed (target <= 1.05), with the CPU time of each side
+//     (the process and its encoder runs). The window's side includes its probe runs, which the
+//     direct runs do not make.
 // (b) The console under a long encode run: this program, started by the window as its
 //     encoder, prints 100,000 progress lines in ffmpeg-sized pieces (1 to 256 bytes each,
 //     paced so that they arrive as pieces); every call of WinShell_DataAvailable is timed.
 //     Prints the time per 1,000 lines at the start and at the end, the longest single call
-//     (target under 16 ms, one frame) and the peak memory (VmHWM).
+//     (target under 16 ms, one frame) and the peak memory (VmHWM). Wall times on a busy
+//     machine hold other processes' turns; the thread's CPU time beside them does not.
 //
 //     bench_overhead [rounds] [lines]      (defaults 2 and 100000; 0 rounds leaves out (a))
 
@@ -29,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "app/App.h"
@@ -58,6 +62,28 @@ QByteArray progressLine(long long n)
            " fps=512 q=-0.0 size=" + QByteArray::number(n * 12).rightJustified(9, ' ') +
            "kB time=" + clockTime(n) + " bitrate=2412.6kbits/s speed=20.5x    \r";
 }
+
+// CPU seconds (user and system) used so far by this process, or by its ended children.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The calling thread's CPU time: what a call cost, whatever else ran on the machine.
+Clock::duration threadCpuTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+struct Cost
+{
+    double wall = 0, cpu = 0; // cpu: this process and its encoder runs together
+};
 
 void writeAll(const QByteArray& bytes)
 {
@@ -134,22 +160,25 @@ tq::main& freshWindow(const QString& encoder)
     return window;
 }
 
-double throughWindow(const QStringList& clips)
+Cost throughWindow(const QStringList& clips)
 {
     tq::main& window = freshWindow(tq::test::ffmpegProgram());
+    const double cpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     dropOn(window, clips);
     waitForBatchEnd(window);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const Cost cost{timer.nsecsElapsed() / 1e9,
+                    cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpu};
     if (window.failedInBatch() != 0)
         std::printf("  (the window's batch had %d failures)\n", window.failedInBatch());
     tq::main::destroyInstance();
-    return seconds;
+    return cost;
 }
 
-double direct(const QStringList& clips)
+Cost direct(const QStringList& clips)
 {
+    const double cpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     for (const QString& clip : clips) {
@@ -162,7 +191,8 @@ double direct(const QStringList& clips)
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             std::printf("  (a direct run failed)\n");
     }
-    return timer.nsecsElapsed() / 1e9;
+    return {timer.nsecsElapsed() / 1e9,
+            cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpu};
 }
 
 long vmHwmKb()
@@ -189,9 +219,10 @@ void overheadOfTheWindow(const QString& folder, int rounds)
         }
         clips << clip;
     }
-    double window = 0, plain = 0;
+    Cost window, plain;
+    std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        double w = 0, d = 0;
+        Cost w, d;
         if (round % 2 == 0) {
             w = throughWindow(clips);
             d = direct(clips);
@@ -199,13 +230,22 @@ void overheadOfTheWindow(const QString& folder, int rounds)
             d = direct(clips);
             w = throughWindow(clips);
         }
-        std::printf("  round %d: window %.2f s, direct %.2f s, ratio %.3f\n", round + 1, w, d,
-                    w / d);
-        window += w;
-        plain += d;
+        std::printf("  round %d: window %.2f s, direct %.2f s, ratio %.3f (CPU %.2f s / %.2f s, "
+                    "ratio %.3f)\n",
+                    round + 1, w.wall, d.wall, w.wall / d.wall, w.cpu, d.cpu, w.cpu / d.cpu);
+        ratios.push_back(w.wall / d.wall);
+        window.wall += w.wall;
+        window.cpu += w.cpu;
+        plain.wall += d.wall;
+        plain.cpu += d.cpu;
     }
-    std::printf("  all rounds: window %.2f s, direct %.2f s, ratio %.3f (target <= 1.05)\n", window,
-                plain, window / plain);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  all rounds: window %.2f s, direct %.2f s, ratio %.3f (target <= 1.05); median "
+                "round %.3f\n",
+                window.wall, plain.wall, window.wall / plain.wall, ratios[ratios.size() / 2]);
+    std::printf("  CPU time, window with its encoder runs against the direct runs: %.2f s / "
+                "%.2f s, ratio %.3f\n",
+                window.cpu, plain.cpu, window.cpu / plain.cpu);
 }
 
 void consoleUnderALongRun(const QString& folder, int lines)
@@ -225,16 +265,19 @@ void consoleUnderALongRun(const QString& folder, int lines)
     QObject::disconnect(window.WinShell(), &tq::WinShellRunner::DataAvailable, &window, nullptr);
     struct Call
     {
-        Clock::duration took;
+        Clock::duration took; // wall time
+        Clock::duration cpu;  // this thread's CPU time
         long long lineAfter;
     };
     std::vector<Call> calls;
     calls.reserve(std::size_t(lines) * 2);
     QObject::connect(window.WinShell(), &tq::WinShellRunner::DataAvailable, &window, [&] {
+        const Clock::duration cpuStart = threadCpuTime();
         const Clock::time_point start = Clock::now();
         window.WinShell_DataAvailable(window.WinShell());
         const Clock::duration took = Clock::now() - start;
-        calls.push_back({took, std::llround(double(window.time) / 0.04)});
+        calls.push_back(
+            {took, threadCpuTime() - cpuStart, std::llround(double(window.time) / 0.04)});
     });
 
     QElapsedTimer timer;
@@ -243,25 +286,31 @@ void consoleUnderALongRun(const QString& folder, int lines)
     waitForBatchEnd(window);
     const double seconds = timer.nsecsElapsed() / 1e9;
 
-    Clock::duration first{}, last{}, longest{};
-    long long firstLines = 0, lastLines = 0, previous = 0;
+    struct Span
+    {
+        Clock::duration wall{}, cpu{};
+        long long lines = 0;
+    };
+    Span first, last;
+    Clock::duration longest{}, longestCpu{};
+    long long previous = 0;
     for (const Call& call : calls) {
         longest = std::max(longest, call.took);
-        const long long covered = call.lineAfter - previous;
-        if (call.lineAfter <= 1000) {
-            first += call.took;
-            firstLines = call.lineAfter;
-        } else if (previous >= lines - 1000) {
-            last += call.took;
-            lastLines += covered;
+        longestCpu = std::max(longestCpu, call.cpu);
+        Span* span = call.lineAfter <= 1000 ? &first : previous >= lines - 1000 ? &last : nullptr;
+        if (span) {
+            span->wall += call.took;
+            span->cpu += call.cpu;
+            span->lines += call.lineAfter - previous;
         }
         previous = call.lineAfter;
     }
     const auto us = [](Clock::duration d) {
         return std::chrono::duration<double, std::micro>(d).count();
     };
-    const double firstPer1000 = firstLines ? us(first) * 1000.0 / double(firstLines) : 0;
-    const double lastPer1000 = lastLines ? us(last) * 1000.0 / double(lastLines) : 0;
+    const auto per1000 = [&](Clock::duration d, const Span& span) {
+        return span.lines ? us(d) * 1000.0 / double(span.lines) : 0.0;
+    };
     std::vector<Clock::duration> each;
     for (const Call& call : calls)
         each.push_back(call.took);
@@ -269,12 +318,16 @@ void consoleUnderALongRun(const QString& folder, int lines)
     std::printf("  %zu calls in %.1f s, status \"%s\", %d blocks kept, %d failed\n", calls.size(),
                 seconds, window.nfo()->text().toUtf8().constData(),
                 window.OutputField()->document()->blockCount(), window.failedInBatch());
-    std::printf("  first 1,000 lines: %.0f us per 1,000 lines\n", firstPer1000);
-    std::printf("  last 1,000 lines:  %.0f us per 1,000 lines (ratio %.2f)\n", lastPer1000,
-                lastPer1000 / firstPer1000);
-    std::printf("  longest call:      %.0f us (one frame is 16,000 us); median %.0f us, 99.9th "
-                "percentile %.0f us\n",
-                us(longest), us(each[each.size() / 2]),
+    std::printf("  first 1,000 lines: %.0f us per 1,000 lines (CPU %.0f us)\n",
+                per1000(first.wall, first), per1000(first.cpu, first));
+    std::printf("  last 1,000 lines:  %.0f us per 1,000 lines (CPU %.0f us); ratio %.2f (CPU "
+                "%.2f)\n",
+                per1000(last.wall, last), per1000(last.cpu, last),
+                per1000(last.wall, last) / per1000(first.wall, first),
+                per1000(last.cpu, last) / per1000(first.cpu, first));
+    std::printf("  longest call:      %.0f us (one frame is 16,000 us), CPU %.0f us; median %.0f "
+                "us, 99.9th percentile %.0f us\n",
+                us(longest), us(longestCpu), us(each[each.size() / 2]),
                 us(each[std::size_t(0.999 * double(each.size() - 1))]));
     std::printf("  peak memory:       VmHWM %ld kB (%ld kB before the run)\n", vmHwmKb(),
                 hwmBefore);
