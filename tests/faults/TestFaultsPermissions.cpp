@@ -64,8 +64,9 @@ void TestFaultsPermissions::initTestCase()
         QSKIP("ffmpeg and ffprobe were not found at configure time");
     QVERIFY(m_clips.isValid());
     if (!modesHold(m_clips.path()))
-        QSKIP("this process reads files of mode 000 (root without setpriv to run as a user): "
-              "unreadable files and read-only folders cannot be made here");
+        QSKIP("this process reads files of mode 000 (root, not run as nobody: setpriv missing "
+              "or the build folder closed to nobody): unreadable files and read-only folders "
+              "cannot be made here");
     m_clip = makeClip(m_clips.path(), "clip.avi", 1, 160, 120, true);
     QVERIFY(!m_clip.isEmpty());
 }
