@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace tq {
 
@@ -40,7 +41,21 @@ void ConsoleTextArea::appendText(const QString& piece)
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.insertText(piece);
+    dropOldestLines();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void ConsoleTextArea::dropOldestLines()
+{
+    // Removing lines from the top costs about as much for many as for one, so they go in
+    // bulk and seldom rather than one with every piece.
+    QTextDocument* text = document();
+    const int excess = text->blockCount() - KeptLines;
+    if (excess < KeptLines / 2)
+        return;
+    QTextCursor oldest(text);
+    oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+    oldest.removeSelectedText();
 }
 
 void ConsoleTextArea::dragEnterEvent(QDragEnterEvent* event)
