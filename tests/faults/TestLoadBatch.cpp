@@ -1,0 +1,180 @@
+// A long batch through the real window and the real encoder: two hundred small files
+// dropped at once are all converted, one after another in the order of the drop, with the
+// right position text at each file's start, and the memory of the process stays flat.
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtTest>
+
+#include "EncoderProcesses.h"
+#include "LoadChecks.h"
+#include "TestFiles.h"
+#include "TestMedia.h"
+#include "tests/e2e/WindowDriver.h"
+
+using namespace tq;
+using namespace tq::test;
+
+namespace {
+
+constexpr int FileCount = 200;
+
+QString sourceName(int index)
+{
+    return QStringLiteral("f%1.avi").arg(index + 1, 3, 10, QLatin1Char('0'));
+}
+
+QString outputName(int index)
+{
+    return QStringLiteral("f%1_[MP4].mov").arg(index + 1, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+class TestLoadBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void twoHundredFilesInOrder();
+
+private:
+    QTemporaryDir m_resources;
+    QTemporaryDir m_dir;
+    QScopedPointer<WindowDriver> m_driver;
+};
+
+void TestLoadBatch::initTestCase()
+{
+    if (!haveEncoder())
+        QSKIP("ffmpeg and ffprobe were not found at configure time");
+    QVERIFY(m_resources.isValid() && m_dir.isValid());
+    QTemporaryDir clipDir;
+    const QString clip = makeClip(clipDir.path(), "clip.avi", 0.2, 64, 64, true);
+    QVERIFY(!clip.isEmpty());
+    for (int i = 0; i < FileCount; ++i)
+        QVERIFY(QFile::copy(clip, m_dir.filePath(sourceName(i))));
+    m_driver.reset(new WindowDriver(m_resources.path()));
+}
+
+void TestLoadBatch::cleanupTestCase()
+{
+    m_driver.reset();
+    QVERIFY(childProcesses().isEmpty());
+}
+
+void TestLoadBatch::twoHundredFilesInOrder()
+{
+    QStringList sources;
+    for (int i = 0; i < FileCount; ++i)
+        sources << m_dir.filePath(sourceName(i));
+    const QByteArray sourceHash = fileHash(sources.first()); // every source is the same copy
+    const TreeGuard folder(m_dir.path());
+    const TreeGuard resources(m_resources.path());
+
+    main& window = m_driver->open(false, ffmpegProgram());
+
+    // At each file's start (its probe ended, its encode run begins): the row, the position
+    // text and the output being written; at each file's end: whether its output is there.
+    struct Start
+    {
+        int row;
+        QString txt;
+        QString source;
+        QString output;
+        bool outputExisted;
+        int encoders;
+    };
+    QList<Start> starts;
+    QList<bool> endsWithOutput;
+    QList<bool> endsCompleted; // the console's last line ends with the file's mark
+    qint64 rssAtFile20 = 0, rssAtFile100 = 0, rssAtLastFile = 0;
+    int consoleAtFile20 = 0, consoleAtLastFile = 0;
+    connect(window.WinShell(), &WinShellRunner::Completed, this, [&] {
+        if (window.encoding) {
+            const QStringList& arguments = window.encodeSTR;
+            starts << Start{window.currentItem,
+                            window.txt()->text(),
+                            arguments.value(arguments.indexOf("-i") + 1),
+                            arguments.value(arguments.size() - 1),
+                            QFileInfo::exists(arguments.value(arguments.size() - 1)),
+                            int(childProcesses("ffmpeg").size())};
+            return;
+        }
+        // Connected after the window's handler: the next file, if any, has already started.
+        const int finished = starts.size();
+        endsWithOutput << (QFileInfo(m_dir.filePath(outputName(finished - 1))).size() > 0);
+        // The next file's probe has started but printed nothing yet.
+        endsCompleted << window.OutputField()->document()->lastBlock().text().endsWith(
+            "[Completed]");
+        if (finished == 20) {
+            rssAtFile20 = residentKiB();
+            consoleAtFile20 = window.OutputField()->document()->characterCount();
+        } else if (finished == FileCount / 2) {
+            rssAtFile100 = residentKiB();
+        } else if (finished == FileCount) {
+            rssAtLastFile = residentKiB();
+            consoleAtLastFile = window.OutputField()->document()->characterCount();
+        }
+    });
+
+    QVERIFY(dropFiles(window, sources));
+    QCOMPARE(queueRows(window), sources);
+    QVERIFY(waitForBatchEnd(window, 540000));
+
+    QCOMPARE(starts.size(), FileCount);
+    for (int i = 0; i < FileCount; ++i) {
+        const Start& start = starts.at(i);
+        const QString where = QStringLiteral("file %1").arg(i + 1);
+        QVERIFY2(start.row == i, qPrintable(where));
+        QVERIFY2(start.txt == QStringLiteral("Enconding => File %1/%2").arg(i + 1).arg(FileCount),
+                 qPrintable(where + ": " + start.txt));
+        QVERIFY2(start.source == sources.at(i), qPrintable(where + ": " + start.source));
+        QVERIFY2(start.output == m_dir.filePath(outputName(i)), qPrintable(where));
+        QVERIFY2(!start.outputExisted, qPrintable(where + ": its output was there before"));
+        QVERIFY2(start.encoders == 1, qPrintable(where));
+    }
+    QCOMPARE(endsWithOutput, QList<bool>(FileCount, true));
+    QCOMPARE(endsCompleted, QList<bool>(FileCount, true));
+    QVERIFY(!consoleText(window).contains("[Failed]"));
+    QCOMPARE(window.nfo()->text(), QString("Done!"));
+    QCOMPARE(window.failedInBatch(), 0);
+    QVERIFY(window.Rad1()->isEnabled() && window.btndest()->isEnabled());
+
+    // Every output is there and nothing else changed; three of them, read in full.
+    QStringList outputs;
+    for (int i = 0; i < FileCount; ++i)
+        outputs << outputName(i);
+    QString why;
+    QVERIFY2(folder.onlyAdded(outputs, &why), qPrintable(why));
+    QVERIFY2(resources.unchanged(&why), qPrintable(why));
+    for (const QString& path : sources)
+        QVERIFY2(fileHash(path) == sourceHash, qPrintable(path));
+    for (const int i : {0, FileCount / 2, FileCount - 1}) {
+        const MediaInfo info = probeMedia(m_dir.filePath(outputName(i)));
+        QVERIFY2(info.valid && info.videoCodec == "h264" && info.audioCodec == "aac",
+                 qPrintable(outputName(i)));
+    }
+    QVERIFY(childProcesses("ffmpeg").isEmpty());
+
+    // Memory: what the process holds after files 20, 100 and 200. Until the console has
+    // filled up to the lines it keeps, it grows; from then on, nothing grows with the number
+    // of files (the bounds are generous: the whole batch's console text alone took 10 MB).
+    QVERIFY(rssAtFile20 > 0 && rssAtFile100 > 0 && rssAtLastFile > 0);
+    qInfo("resident memory after file 20: %lld KiB, after file %d: %lld KiB, after file %d: "
+          "%lld KiB; console %d -> %d characters",
+          rssAtFile20, FileCount / 2, rssAtFile100, FileCount, rssAtLastFile, consoleAtFile20,
+          consoleAtLastFile);
+    QVERIFY2(rssAtLastFile - rssAtFile100 < 2 * 1024,
+             qPrintable(QString::number(rssAtLastFile - rssAtFile100) + " KiB"));
+    QVERIFY2(rssAtLastFile - rssAtFile20 < 8 * 1024,
+             qPrintable(QString::number(rssAtLastFile - rssAtFile20) + " KiB"));
+    // The console holds the newest lines only, however long the batch.
+    QVERIFY(window.OutputField()->document()->blockCount() <= ConsoleTextArea::KeptLines * 3 / 2);
+    QVERIFY(window.OutputField()->document()->blockCount() >= ConsoleTextArea::KeptLines);
+}
+
+QTEST_MAIN(TestLoadBatch)
+#include "TestLoadBatch.moc"

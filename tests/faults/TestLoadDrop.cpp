@@ -1,0 +1,225 @@
+// A drop of several hundred items at once on the real window, with the real encoder: loose
+// files, a folder of files, files that are no video and an item that carries no file. The
+// event loop keeps turning while the drop is taken in and while the batch runs, drags that
+// pass over the console during the encode runs change nothing, and every queued file ends
+// converted or marked as failed.
+
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtTest>
+
+#include "EncoderProcesses.h"
+#include "LoadChecks.h"
+#include "TestFiles.h"
+#include "TestMedia.h"
+#include "tests/e2e/WindowDriver.h"
+
+using namespace tq;
+using namespace tq::test;
+
+namespace {
+
+constexpr int LooseCount = 250;  // files dropped one by one; every tenth is empty
+constexpr int FolderCount = 50;  // files inside the dropped folder, in two subfolders
+
+QString outputFor(const QString& relativeSource)
+{
+    const int dot = relativeSource.lastIndexOf(QLatin1Char('.'));
+    return relativeSource.left(dot) + QStringLiteral("_[MP4].mov");
+}
+
+} // namespace
+
+class TestLoadDrop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void severalHundredAtOnceWithDragsPassingOver();
+
+private:
+    QTemporaryDir m_resources;
+    QTemporaryDir m_dir;
+    QStringList m_loose;        // relative paths, in the order they are dropped
+    QStringList m_folderFiles;  // relative paths, in path order
+    QSet<QString> m_empty;      // relative paths of the files that are no video
+    QScopedPointer<WindowDriver> m_driver;
+};
+
+void TestLoadDrop::initTestCase()
+{
+    if (!haveEncoder())
+        QSKIP("ffmpeg and ffprobe were not found at configure time");
+    QVERIFY(m_resources.isValid() && m_dir.isValid());
+    QTemporaryDir clipDir;
+    const QString clip = makeClip(clipDir.path(), "clip.avi", 0.2, 64, 64, true);
+    QVERIFY(!clip.isEmpty());
+
+    // Loose files in an order that is not their names' order.
+    for (int i = 0; i < LooseCount; ++i) {
+        const int number = (i * 7) % LooseCount;
+        QString name;
+        if (i % 10 == 9) {
+            name = QStringLiteral("e%1.mp4").arg(number, 3, 10, QLatin1Char('0'));
+            QFile empty(m_dir.filePath(name));
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+            m_empty.insert(name);
+        } else {
+            name = QStringLiteral("n%1.avi").arg(number, 3, 10, QLatin1Char('0'));
+            QVERIFY(QFile::copy(clip, m_dir.filePath(name)));
+        }
+        m_loose << name;
+    }
+    QVERIFY(QDir(m_dir.path()).mkpath("folder/a") && QDir(m_dir.path()).mkpath("folder/b"));
+    for (int i = 0; i < FolderCount; ++i) {
+        const QString name = QStringLiteral("folder/%1/c%2.avi")
+                                 .arg(i < FolderCount / 2 ? "a" : "b")
+                                 .arg(i, 2, 10, QLatin1Char('0'));
+        QVERIFY(QFile::copy(clip, m_dir.filePath(name)));
+        m_folderFiles << name;
+    }
+    // Hidden entries inside a dropped folder are left out.
+    QVERIFY(QFile::copy(clip, m_dir.filePath("folder/.hidden.avi")));
+    m_driver.reset(new WindowDriver(m_resources.path()));
+}
+
+void TestLoadDrop::cleanupTestCase()
+{
+    m_driver.reset();
+    QVERIFY(childProcesses().isEmpty());
+}
+
+void TestLoadDrop::severalHundredAtOnceWithDragsPassingOver()
+{
+    // The drop: half the loose files, an item with no file, the folder, the other half.
+    QList<QUrl> urls;
+    for (int i = 0; i < LooseCount / 2; ++i)
+        urls << QUrl::fromLocalFile(m_dir.filePath(m_loose.at(i)));
+    urls << QUrl(QStringLiteral("https://example.invalid/clip.avi"));
+    urls << QUrl::fromLocalFile(m_dir.filePath("folder"));
+    for (int i = LooseCount / 2; i < LooseCount; ++i)
+        urls << QUrl::fromLocalFile(m_dir.filePath(m_loose.at(i)));
+    const QStringList queued =
+        m_loose.mid(0, LooseCount / 2) + m_folderFiles + m_loose.mid(LooseCount / 2);
+    QStringList expectedRows;
+    for (const QString& relative : queued)
+        expectedRows << m_dir.filePath(relative);
+    const int rowCount = int(queued.size());
+
+    QMap<QString, QByteArray> sourceHashes;
+    for (const QString& path : expectedRows)
+        sourceHashes.insert(path, fileHash(path));
+    const TreeGuard folder(m_dir.path());
+    const TreeGuard resources(m_resources.path());
+
+    main& window = m_driver->open(false, ffmpegProgram());
+
+    // The event loop's pulse: a 10 ms timer, and the longest time between two of its firings.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer pulse;
+    pulse.setInterval(10);
+    connect(&pulse, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = qMax(longestGap, now - lastTick);
+        lastTick = now;
+    });
+
+    // Each file's end: its row and its mark. During each encode run, a drag passes over the
+    // console once, carrying other files: it must change nothing.
+    QList<int> endedRows;
+    QList<QString> marks;
+    int passes = 0;
+    QStringList passProblems;
+    int passedRow = -1;
+    const QList<QUrl> dragged = {QUrl::fromLocalFile(m_dir.filePath(m_loose.first())),
+                                 QUrl::fromLocalFile(m_dir.filePath("folder"))};
+    connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
+        if (!window.encoding || passedRow == window.currentItem)
+            return;
+        passedRow = window.currentItem;
+        window.Timer1()->stop();
+        const int characters = window.OutputField()->document()->characterCount();
+        const QString lastLine = window.OutputField()->document()->lastBlock().text();
+        const QString txt = window.txt()->text();
+        if (!passOver(window, dragged))
+            passProblems << QStringLiteral("row %1: the drag was refused").arg(passedRow);
+        if (window.OutputField()->document()->characterCount() != characters ||
+            window.OutputField()->document()->lastBlock().text() != lastLine)
+            passProblems << QStringLiteral("row %1: the console changed").arg(passedRow);
+        if (window.Timer1()->isActive() || window.im()->isVisible() || window.txt()->text() != txt)
+            passProblems << QStringLiteral("row %1: the window changed").arg(passedRow);
+        if (window.droplst()->count() != rowCount)
+            passProblems << QStringLiteral("row %1: the queue changed").arg(passedRow);
+        ++passes;
+    });
+    int encodingRow = -1;
+    connect(window.WinShell(), &WinShellRunner::Completed, this, [&] {
+        // Connected after the window's handler: a probe's end has started the encode run, an
+        // encode run's end has already started the next file's probe.
+        if (window.encoding) {
+            encodingRow = window.currentItem;
+            return;
+        }
+        const QString lastLine = window.OutputField()->document()->lastBlock().text();
+        endedRows << encodingRow;
+        marks << (lastLine.endsWith("[Completed]") ? QStringLiteral("Completed")
+                  : lastLine.endsWith("[Failed]")  ? QStringLiteral("Failed")
+                                                   : lastLine.right(40));
+    });
+
+    pulse.start();
+    QTest::qWait(100);
+    QElapsedTimer dropClock;
+    dropClock.start();
+    QVERIFY(dropUrls(window, urls));
+    const qint64 dropMs = dropClock.elapsed();
+    QCOMPARE(queueRows(window), expectedRows);
+    QCOMPARE(window.txt()->text(), QStringLiteral("Enconding => File 1/%1").arg(rowCount));
+    QVERIFY(waitForBatchEnd(window, 540000));
+    pulse.stop();
+
+    qInfo("%d rows queued; the drop took %lld ms; longest time between two 10 ms timer firings "
+          "during the drop and the batch: %lld ms; %d drags passed over",
+          rowCount, dropMs, longestGap, passes);
+    QVERIFY2(passProblems.isEmpty(), qPrintable(passProblems.mid(0, 5).join("; ")));
+    // A drag passes during each encode run that printed while it ran: nearly all of them.
+    QVERIFY2(passes >= rowCount / 2, qPrintable(QString::number(passes)));
+    // No stall: the loop went on turning (a generous bound, far above its usual pulse).
+    QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap) + " ms"));
+
+    // Every row ended once, in order, marked as it should be.
+    QList<int> allRows;
+    QStringList expectedMarks;
+    QStringList outputs;
+    for (int i = 0; i < rowCount; ++i) {
+        allRows << i;
+        const bool empty = m_empty.contains(queued.at(i));
+        expectedMarks << (empty ? QStringLiteral("Failed") : QStringLiteral("Completed"));
+        if (!empty)
+            outputs << outputFor(queued.at(i));
+    }
+    QCOMPARE(endedRows, allRows);
+    QCOMPARE(marks, expectedMarks);
+    QCOMPARE(window.failedInBatch(), int(m_empty.size()));
+    QCOMPARE(window.nfo()->text(), QStringLiteral("Done: %1 failed.").arg(m_empty.size()));
+    QVERIFY(window.Rad1()->isEnabled() && window.btndest()->isEnabled());
+
+    QString why;
+    QVERIFY2(folder.onlyAdded(outputs, &why), qPrintable(why));
+    QVERIFY2(resources.unchanged(&why), qPrintable(why));
+    for (auto it = sourceHashes.cbegin(); it != sourceHashes.cend(); ++it)
+        QVERIFY2(fileHash(it.key()) == it.value(), qPrintable(it.key()));
+    for (const QString& output : {outputs.first(), outputs.at(outputs.size() / 2), outputs.last()}) {
+        const MediaInfo info = probeMedia(m_dir.filePath(output));
+        QVERIFY2(info.valid && info.videoCodec == "h264", qPrintable(output));
+    }
+    QVERIFY(childProcesses("ffmpeg").isEmpty());
+}
+
+QTEST_MAIN(TestLoadDrop)
+#include "TestLoadDrop.moc"
