@@ -16,9 +16,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
     -DTQ_SANITIZE=ON -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF -DTQ_BUILD_FUZZ=OFF
 cmake --build "$build" -j "$jobs"
 
-# Leak reports are kept, except for the process-wide caches that fontconfig fills for Qt's
-# text measuring and never frees.
+# Leak reports are kept, except for the process-wide caches of system libraries listed in
+# scripts/lsan.supp (fontconfig, libdbus), which they free only at the process's end or never.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
