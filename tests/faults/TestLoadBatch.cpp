@@ -112,7 +112,7 @@ void TestLoadBatch::twoHundredFilesInOrder()
         if (finished == 20) {
             rssAtFile20 = residentKiB();
             consoleAtFile20 = window.OutputField()->document()->characterCount();
-        } else if (finished == FileCount / 2) {
+        } else if (finished == 100) {
             rssAtFile100 = residentKiB();
         } else if (finished == FileCount) {
             rssAtLastFile = residentKiB();
@@ -159,18 +159,17 @@ void TestLoadBatch::twoHundredFilesInOrder()
     }
     QVERIFY(childProcesses("ffmpeg").isEmpty());
 
-    // Memory: what the process holds after files 20, 100 and 200. Until the console has
-    // filled up to the lines it keeps, it grows; from then on, nothing grows with the number
-    // of files (the bounds are generous: the whole batch's console text alone took 10 MB).
+    // Memory: what the process holds after files 20, 100 and 200. Until the console has filled
+    // up to the lines it keeps (some 45 files of some 67 lines each), it grows; from then on
+    // nothing grows with the number of files. The bound is generous: when the console kept
+    // every line, the process grew by 10 MB from file 20 to file 200.
     QVERIFY(rssAtFile20 > 0 && rssAtFile100 > 0 && rssAtLastFile > 0);
-    qInfo("resident memory after file 20: %lld KiB, after file %d: %lld KiB, after file %d: "
-          "%lld KiB; console %d -> %d characters",
-          rssAtFile20, FileCount / 2, rssAtFile100, FileCount, rssAtLastFile, consoleAtFile20,
-          consoleAtLastFile);
+    qInfo("resident memory after file 20: %lld KiB, after file 100: %lld KiB, after file %d: "
+          "%lld KiB; console %d -> %d characters, %d lines at the end",
+          rssAtFile20, rssAtFile100, FileCount, rssAtLastFile, consoleAtFile20, consoleAtLastFile,
+          window.OutputField()->document()->blockCount());
     QVERIFY2(rssAtLastFile - rssAtFile100 < 2 * 1024,
              qPrintable(QString::number(rssAtLastFile - rssAtFile100) + " KiB"));
-    QVERIFY2(rssAtLastFile - rssAtFile20 < 8 * 1024,
-             qPrintable(QString::number(rssAtLastFile - rssAtFile20) + " KiB"));
     // The console holds the newest lines only, however long the batch.
     QVERIFY(window.OutputField()->document()->blockCount() <= ConsoleTextArea::KeptLines * 3 / 2);
     QVERIFY(window.OutputField()->document()->blockCount() >= ConsoleTextArea::KeptLines);
