@@ -168,8 +168,14 @@ void TestLoadBatch::twoHundredFilesInOrder()
           "%lld KiB; console %d -> %d characters, %d lines at the end",
           rssAtFile20, rssAtFile100, FileCount, rssAtLastFile, consoleAtFile20, consoleAtLastFile,
           window.OutputField()->document()->blockCount());
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back and counts its own bookkeeping as resident,
+    // so resident memory says nothing about growth there; the console bound below still holds.
+    qInfo("resident memory bound not checked under AddressSanitizer");
+#else
     QVERIFY2(rssAtLastFile - rssAtFile100 < 2 * 1024,
              qPrintable(QString::number(rssAtLastFile - rssAtFile100) + " KiB"));
+#endif
     // The console holds the newest lines only, however long the batch.
     QVERIFY(window.OutputField()->document()->blockCount() <= ConsoleTextArea::KeptLines * 3 / 2);
     QVERIFY(window.OutputField()->document()->blockCount() >= ConsoleTextArea::KeptLines);
