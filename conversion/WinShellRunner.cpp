@@ -112,9 +112,11 @@ WinShellRunner::StopOutcome WinShellRunner::StopAndWait(int quitGraceMs, int ter
 
 void WinShellRunner::DropProcess()
 {
-    // The process may be the sender of the signal being handled right now, so it is deleted
-    // at the next drop (or with the runner), never here.
-    delete m_lastProcess;
+    // The process may be the sender of the signal being handled right now (a window closed
+    // from a run's completion handler stops the next run it has just started), so processes
+    // are deleted by the event loop, or with the runner, never here.
+    if (m_lastProcess)
+        m_lastProcess->deleteLater();
     m_lastProcess = m_process;
     m_process = nullptr;
     m_ended = true;
