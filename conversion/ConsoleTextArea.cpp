@@ -12,7 +12,7 @@
 namespace tq {
 
 ConsoleTextArea::ConsoleTextArea(main* window, QWidget* parent)
-    : QTextEdit(parent), m_window(window)
+    : QPlainTextEdit(parent), m_window(window)
 {
     setReadOnly(true);
     setTextInteractionFlags(Qt::NoTextInteraction);
@@ -22,6 +22,7 @@ ConsoleTextArea::ConsoleTextArea(main* window, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->setCursor(Qt::ArrowCursor);
+    document()->setMaximumBlockCount(KeptLines);
 
     QPalette colours = palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -41,21 +42,7 @@ void ConsoleTextArea::appendText(const QString& piece)
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.insertText(piece);
-    dropOldestLines();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-}
-
-void ConsoleTextArea::dropOldestLines()
-{
-    // Removing lines from the top costs about as much for many as for one, so they go in
-    // bulk and seldom rather than one with every piece.
-    QTextDocument* text = document();
-    const int excess = text->blockCount() - KeptLines;
-    if (excess < KeptLines / 2)
-        return;
-    QTextCursor oldest(text);
-    oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
-    oldest.removeSelectedText();
 }
 
 void ConsoleTextArea::dragEnterEvent(QDragEnterEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 namespace tq {
 
@@ -12,13 +12,14 @@ class main;
 // and drop handlers. Text added at the end keeps the newest line in view.
 //
 // Nobody can scroll back in it, so it keeps the newest lines only: a batch of any length
-// holds the memory of a few thousand lines at most.
-class ConsoleTextArea : public QTextEdit
+// holds the memory of a few thousand lines at most. A plain-text view lays out each line on
+// its own, so dropping the oldest line as a new one comes costs the same however long the
+// run has been.
+class ConsoleTextArea : public QPlainTextEdit
 {
     Q_OBJECT
 public:
-    // Lines the console keeps at least; the oldest go, many at a time, once there are half
-    // as many again.
+    // Lines the console keeps; the oldest go as new ones come.
     static constexpr int KeptLines = 2000;
 
     ConsoleTextArea(main* window, QWidget* parent);
@@ -34,7 +35,6 @@ protected:
 
 private:
     void dragOver(QDragMoveEvent* event);
-    void dropOldestLines();
 
     main* m_window;
 };

@@ -218,7 +218,7 @@ private slots:
             bool enabled;
         };
         const Row rows[] = {
-            {"OutputField", "QTextEdit", {0, 83, 506, 158}, 0, "", "", true, false},
+            {"OutputField", "QPlainTextEdit", {0, 83, 506, 158}, 0, "", "", true, false},
             {"im", "tq::Canvas", {190, 112, 127, 100}, 190, "", "", true, true},
             {"nfo",
              "QLabel",
@@ -580,7 +580,7 @@ private slots:
             if (pieces)
                 console->appendText(text + (line < 60 ? "\n" : ""));
             else
-                console->append(text);
+                console->appendPlainText(text);
         }
         QScrollBar* scroll = console->verticalScrollBar();
         QVERIFY(scroll->maximum() > 0);
