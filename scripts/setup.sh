@@ -8,7 +8,7 @@ build=${2:-$top/build}
 
 pkgs=(cmake ninja-build g++ qt6-base-dev libgl-dev ffmpeg fonts-dejavu-core)
 if [ "$what" = test ]; then
-  pkgs+=(libssl-dev libbenchmark-dev xvfb xauth xdotool)
+  pkgs+=(libssl-dev libbenchmark-dev libx11-dev xvfb xauth xdotool)
 fi
 
 missing=()
