@@ -23,6 +23,9 @@ ConsoleTextArea::ConsoleTextArea(main* window, QWidget* parent)
     setContextMenuPolicy(Qt::NoContextMenu);
     viewport()->setCursor(Qt::ArrowCursor);
     document()->setMaximumBlockCount(KeptLines);
+    // Nobody can undo in the console, and a long encode run would fill the undo history:
+    // with it, every piece appended costs more than the one before.
+    setUndoRedoEnabled(false);
 
     QPalette colours = palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class QLabel;
 class QWidget;
 
 namespace tq {
@@ -13,9 +12,6 @@ namespace tq {
 // Colours of the destination label: the default text, and a chosen folder.
 inline const QColor DestinationDefaultColour{123, 123, 123};
 inline const QColor DestinationChosenColour{42, 39, 123};
-
-// Sets the colour of the destination label's text.
-void SetDestinationColour(QLabel* label, const QColor& colour);
 
 // The folder chooser behind "Destination...": given the window it belongs to,
 // its prompt and the folder to open in (empty for the chooser's own default),

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
-#include <QTextDocument>
 
 #include <cmath>
 
@@ -49,9 +48,6 @@ main::main()
 {
     Layout();
     CreateControls();
-    // Nobody can undo in the console, and a long encode run would fill the undo history:
-    // with it, every piece appended costs more than the one before.
-    m_OutputField->document()->setUndoRedoEnabled(false);
     connect(m_WinShell, &WinShellRunner::DataAvailable, this,
             [this] { WinShell_DataAvailable(m_WinShell); });
     connect(m_WinShell, &WinShellRunner::Completed, this,

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "conversion/Destination.h"
 #include "conversion/DestinationChooser.h"
+#include "conversion/TextColour.h"
 #include "options/opt.h"
 
 #include <QDir>
@@ -42,14 +43,6 @@ QString folderDialog(QWidget* window, const QString& prompt, const QString& star
 
 } // namespace
 
-void SetDestinationColour(QLabel* label, const QColor& colour)
-{
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::Active, QPalette::WindowText, colour);
-    colours.setColor(QPalette::Inactive, QPalette::WindowText, colour);
-    label->setPalette(colours);
-}
-
 void SetFolderChooser(FolderChooser chooser)
 {
     replacedChooser() = std::move(chooser);
@@ -80,7 +73,7 @@ void main::btndest_Action(QPushButton*)
     // The count that ShortPath reads.
     CanvasTxtWidth(tmpdoss, m_lchem, m_wsize);
     m_lchem->setText(ShortPath(tmpdoss));
-    SetDestinationColour(m_lchem, DestinationChosenColour);
+    SetTextColour(m_lchem, QPalette::WindowText, DestinationChosenColour);
     m_btnadest->setEnabled(true);
     newdest = true;
 }
@@ -94,7 +87,7 @@ void main::btnadest_Action(QPushButton*)
 void main::cleardest()
 {
     newdest = false;
-    SetDestinationColour(m_lchem, DestinationDefaultColour);
+    SetTextColour(m_lchem, QPalette::WindowText, DestinationDefaultColour);
     m_lchem->setText(QStringLiteral("Identique au(x) fichier(s)"));
     if (!App::instance().fr)
         m_lchem->setText(QStringLiteral("Same as destination(s) file(s)"));

@@ -1,5 +1,7 @@
 #include "conversion/main.h"
 
+#include "conversion/TextColour.h"
+
 #include "app/App.h"
 #include "app/MenuBar1.h"
 
@@ -11,15 +13,6 @@ namespace {
 bool french()
 {
     return App::instance().fr;
-}
-
-// The colour of an enabled control; a disabled one keeps the style's dimmed look.
-void setTextColour(QWidget* control, QPalette::ColorRole role, QColor colour)
-{
-    QPalette colours = control->palette();
-    colours.setColor(QPalette::Active, role, colour);
-    colours.setColor(QPalette::Inactive, role, colour);
-    control->setPalette(colours);
 }
 } // namespace
 
@@ -80,7 +73,7 @@ void main::CreateControls0()
     m_nfo->setObjectName(QStringLiteral("nfo"));
     m_nfo->setFont(bold);
     m_nfo->setAlignment(Qt::AlignCenter);
-    setTextColour(m_nfo, QPalette::WindowText, QColor(57, 139, 31));
+    SetTextColour(m_nfo, QPalette::WindowText, QColor(57, 139, 31));
     place(m_nfo, 109, 253, 289, 19);
     m_nfo->setVisible(false);
 
@@ -89,7 +82,7 @@ void main::CreateControls0()
     connect(m_btnopt, &QPushButton::clicked, this, [this] { btnopt_Action(m_btnopt); });
     m_btnopt->setFont(systemFont(10, true));
     m_btnopt->setAutoDefault(false);
-    setTextColour(m_btnopt, QPalette::ButtonText, QColor(0, 0, 0));
+    SetTextColour(m_btnopt, QPalette::ButtonText, QColor(0, 0, 0));
     place(m_btnopt, 443, 6, 52, 18);
     m_btnopt->setEnabled(false);
 
@@ -122,7 +115,7 @@ void main::CreateControls0()
     m_lbenc->setObjectName(QStringLiteral("lbenc"));
     m_lbenc->setFont(bold);
     m_lbenc->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setTextColour(m_lbenc, QPalette::WindowText, QColor(0, 0, 0));
+    SetTextColour(m_lbenc, QPalette::WindowText, QColor(0, 0, 0));
     place(m_lbenc, 13, 6, 136, 20);
 
     m_Rad2 = new QRadioButton(QStringLiteral("APPLE VURirUvi"), this);
@@ -142,7 +135,7 @@ void main::CreateControls0()
     m_txt->setObjectName(QStringLiteral("txt"));
     m_txt->setFont(bold);
     m_txt->setAlignment(Qt::AlignCenter);
-    setTextColour(m_txt, QPalette::WindowText, QColor(255, 255, 255));
+    SetTextColour(m_txt, QPalette::WindowText, QColor(255, 255, 255));
     place(m_txt, 0, 63, 506, 15);
 
     m_Rad3 = new QRadioButton(QStringLiteral("DV"), this);
@@ -156,7 +149,7 @@ void main::CreateControls0()
     connect(m_btndest, &QPushButton::clicked, this, [this] { btndest_Action(m_btndest); });
     m_btndest->setFont(systemFont(12, true));
     m_btndest->setAutoDefault(false);
-    setTextColour(m_btndest, QPalette::ButtonText, QColor(0, 0, 0));
+    SetTextColour(m_btndest, QPalette::ButtonText, QColor(0, 0, 0));
     place(m_btndest, 13, 31, 99, 22);
 
     m_Rectangle2 =
@@ -168,7 +161,7 @@ void main::CreateControls0()
     m_lchem->setObjectName(QStringLiteral("lchem"));
     m_lchem->setFont(systemFont(12, false));
     m_lchem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setTextColour(m_lchem, QPalette::WindowText, QColor(123, 123, 123));
+    SetTextColour(m_lchem, QPalette::WindowText, QColor(123, 123, 123));
     place(m_lchem, 124, 35, 341, 13);
 
     m_btnadest = new QPushButton(QStringLiteral("X"), this);
@@ -176,7 +169,7 @@ void main::CreateControls0()
     connect(m_btnadest, &QPushButton::clicked, this, [this] { btnadest_Action(m_btnadest); });
     m_btnadest->setFont(systemFont(12, false));
     m_btnadest->setAutoDefault(false);
-    setTextColour(m_btnadest, QPalette::ButtonText, QColor(0, 0, 0));
+    SetTextColour(m_btnadest, QPalette::ButtonText, QColor(0, 0, 0));
     place(m_btnadest, 473, 31, 22, 22);
     m_btnadest->setEnabled(false);
 

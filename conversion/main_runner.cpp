@@ -1,6 +1,7 @@
 #include "conversion/main.h"
 
 #include "app/App.h"
+#include "conversion/TextColour.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,14 +15,6 @@ namespace {
 
 const QColor DoneColour(57, 139, 31);
 const QColor FailedColour(200, 30, 30);
-
-void setLabelColour(QLabel* label, const QColor& colour)
-{
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::Active, QPalette::WindowText, colour);
-    colours.setColor(QPalette::Inactive, QPalette::WindowText, colour);
-    label->setPalette(colours);
-}
 
 } // namespace
 
@@ -113,12 +106,12 @@ void main::showBatchOutcome()
     const bool fr = App::instance().fr;
     if (m_failedInBatch == 0) {
         m_nfo->setText(fr ? QStringLiteral("Opération terminée !") : QStringLiteral("Done!"));
-        setLabelColour(m_nfo, DoneColour);
+        SetTextColour(m_nfo, QPalette::WindowText, DoneColour);
     } else {
         const QString count = QString::number(m_failedInBatch);
         m_nfo->setText(fr ? QStringLiteral("Opération terminée : %1 échec(s).").arg(count)
                           : QStringLiteral("Done: %1 failed.").arg(count));
-        setLabelColour(m_nfo, FailedColour);
+        SetTextColour(m_nfo, QPalette::WindowText, FailedColour);
     }
     m_nfo->setVisible(true);
 }

@@ -1,6 +1,7 @@
 #include "conversion/main.h"
 
 #include "conversion/DestinationChooser.h"
+#include "conversion/TextColour.h"
 #include "options/opt.h"
 #include "settings/INIclass.h"
 
@@ -84,7 +85,7 @@ void main::restoreSettings()
                 QFileInfo(QDir::fromNativeSeparators(saved)).absoluteFilePath());
             CanvasTxtWidth(destination, m_lchem, m_wsize);
             m_lchem->setText(ShortPath(destination));
-            SetDestinationColour(m_lchem, DestinationChosenColour);
+            SetTextColour(m_lchem, QPalette::WindowText, DestinationChosenColour);
             m_btnadest->setEnabled(true);
         } else {
             cleardest();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+class QWidget;
+
+namespace tq {
+
+// Gives an enabled control's text (role WindowText for labels, ButtonText for buttons)
+// its colour; a disabled control keeps the style's dimmed look.
+void SetTextColour(QWidget* control, QPalette::ColorRole role, const QColor& colour);
+
+} // namespace tq
