@@ -5,7 +5,8 @@
 //     after another. The two are timed side by side in one run, alternating which goes first,
 //     and the ratio of wall times is printed (target <= 1.05), with the CPU time of each side
 //     (the process and its encoder runs). The window's side includes its probe runs, which the
-//     direct runs do not make.
+//     direct runs do not make; a third side runs the same probe and encode runs directly, which
+//     separates the window's own cost from that of the probe runs.
 // (b) The console under a long encode run: this program, started by the window as its
 //     encoder, prints 100,000 progress lines in ffmpeg-sized pieces (1 to 256 bytes each,
 //     paced so that they arrive as pieces); every call of WinShell_DataAvailable is timed.
@@ -176,12 +177,21 @@ Cost throughWindow(const QStringList& clips)
     return cost;
 }
 
-Cost direct(const QStringList& clips)
+// The encode runs started directly one after another; with probes, each preceded by the same
+// probe run the window makes, so that the two runs per file are compared like for like.
+Cost direct(const QStringList& clips, bool withProbes)
 {
     const double cpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     for (const QString& clip : clips) {
+        if (withProbes) {
+            QProcess probe;
+            probe.setProcessChannelMode(QProcess::MergedChannels);
+            probe.start(tq::test::ffmpegProgram(), tq::ProbeArguments(clip));
+            probe.waitForFinished(-1);
+            probe.readAll();
+        }
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(tq::test::ffmpegProgram(),
@@ -219,25 +229,29 @@ void overheadOfTheWindow(const QString& folder, int rounds)
         }
         clips << clip;
     }
-    Cost window, plain;
+    Cost window, plain, probed;
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        Cost w, d;
-        if (round % 2 == 0) {
-            w = throughWindow(clips);
-            d = direct(clips);
-        } else {
-            d = direct(clips);
-            w = throughWindow(clips);
+        // The three sides take turns at going first.
+        Cost w, d, p;
+        for (int side = 0; side < 3; ++side) {
+            switch ((round + side) % 3) {
+            case 0: w = throughWindow(clips); break;
+            case 1: d = direct(clips, false); break;
+            default: p = direct(clips, true); break;
+            }
         }
         std::printf("  round %d: window %.2f s, direct %.2f s, ratio %.3f (CPU %.2f s / %.2f s, "
-                    "ratio %.3f)\n",
-                    round + 1, w.wall, d.wall, w.wall / d.wall, w.cpu, d.cpu, w.cpu / d.cpu);
+                    "ratio %.3f); direct with probe runs %.2f s, window against it %.3f\n",
+                    round + 1, w.wall, d.wall, w.wall / d.wall, w.cpu, d.cpu, w.cpu / d.cpu,
+                    p.wall, w.wall / p.wall);
         ratios.push_back(w.wall / d.wall);
         window.wall += w.wall;
         window.cpu += w.cpu;
         plain.wall += d.wall;
         plain.cpu += d.cpu;
+        probed.wall += p.wall;
+        probed.cpu += p.cpu;
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("  all rounds: window %.2f s, direct %.2f s, ratio %.3f (target <= 1.05); median "
@@ -246,6 +260,10 @@ void overheadOfTheWindow(const QString& folder, int rounds)
     std::printf("  CPU time, window with its encoder runs against the direct runs: %.2f s / "
                 "%.2f s, ratio %.3f\n",
                 window.cpu, plain.cpu, window.cpu / plain.cpu);
+    std::printf("  the same probe and encode runs started directly: %.2f s (CPU %.2f s); the "
+                "window against them %.3f (CPU %.3f), the probe runs alone add %.3f\n",
+                probed.wall, probed.cpu, window.wall / probed.wall, window.cpu / probed.cpu,
+                probed.wall / plain.wall);
 }
 
 void consoleUnderALongRun(const QString& folder, int lines)
