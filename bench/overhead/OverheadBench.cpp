@@ -236,15 +236,21 @@ void overheadOfTheWindow(const QString& folder, int rounds)
         Cost w, d, p;
         for (int side = 0; side < 3; ++side) {
             switch ((round + side) % 3) {
-            case 0: w = throughWindow(clips); break;
-            case 1: d = direct(clips, false); break;
-            default: p = direct(clips, true); break;
+            case 0:
+                w = throughWindow(clips);
+                break;
+            case 1:
+                d = direct(clips, false);
+                break;
+            default:
+                p = direct(clips, true);
+                break;
             }
         }
         std::printf("  round %d: window %.2f s, direct %.2f s, ratio %.3f (CPU %.2f s / %.2f s, "
                     "ratio %.3f); direct with probe runs %.2f s, window against it %.3f\n",
-                    round + 1, w.wall, d.wall, w.wall / d.wall, w.cpu, d.cpu, w.cpu / d.cpu,
-                    p.wall, w.wall / p.wall);
+                    round + 1, w.wall, d.wall, w.wall / d.wall, w.cpu, d.cpu, w.cpu / d.cpu, p.wall,
+                    w.wall / p.wall);
         ratios.push_back(w.wall / d.wall);
         window.wall += w.wall;
         window.cpu += w.cpu;
