@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "conversion/CommandBuilder.h"
+#include "TargetFormats.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
 
@@ -48,76 +49,28 @@ void TestEncoderArguments::initTestCase()
     if (!haveEncoder())
         QSKIP("ffmpeg and ffprobe were not found at configure time");
     QVERIFY(m_dir.isValid());
-    m_clip = makeClip(m_dir.path(), "source.avi", 1, 320, 240, true);
+    m_clip = makeStandardSource(m_dir.path(), "source.avi");
     QVERIFY(!m_clip.isEmpty());
 }
 
 void TestEncoderArguments::formatsComeOutAsChosen_data()
 {
-    QTest::addColumn<QString>("mode");
-    QTest::addColumn<int>("level");
-    QTest::addColumn<QString>("videoCodec");
-    QTest::addColumn<QString>("profile");
-    QTest::addColumn<QString>("pixFmt");
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<QString>("frameRate");
-    QTest::addColumn<QString>("audioCodec");
-    QTest::addColumn<int>("sampleRate");
-    QTest::addColumn<int>("channels");
-    // The source's audio is a mono tone at 44100 Hz; ProRes leaves the audio to the .mov
-    // container's default codec and keeps the source's rate and channels.
-    QTest::newRow("MP4") << "mp4" << 0 << "h264"
-                         << "Constrained Baseline"
-                         << "yuv420p" << QSize(320, 240) << "25/1"
-                         << "aac" << 44100 << 2;
-    QTest::newRow("ProRes level 0") << "apple" << 0 << "prores"
-                                    << "Proxy"
-                                    << "yuv422p10le" << QSize(320, 240) << "25/1"
-                                    << "aac" << 44100 << 1;
-    QTest::newRow("ProRes level 2") << "apple" << 2 << "prores"
-                                    << "Standard"
-                                    << "yuv422p10le" << QSize(320, 240) << "25/1"
-                                    << "aac" << 44100 << 1;
-    QTest::newRow("ProRes level 3") << "apple" << 3 << "prores"
-                                    << "HQ"
-                                    << "yuv422p10le" << QSize(320, 240) << "25/1"
-                                    << "aac" << 44100 << 1;
-    QTest::newRow("DV") << "dv" << 3 << "dvvideo"
-                        << ""
-                        << "yuv420p" << QSize(720, 576) << "25/1"
-                        << "pcm_s16le" << 48000 << 2;
+    addTargetFormatRows();
 }
 
 void TestEncoderArguments::formatsComeOutAsChosen()
 {
-    QFETCH(QString, mode);
-    QFETCH(int, level);
-    QFETCH(QString, videoCodec);
-    QFETCH(QString, profile);
-    QFETCH(QString, pixFmt);
-    QFETCH(QSize, size);
-    QFETCH(QString, frameRate);
-    QFETCH(QString, audioCodec);
-    QFETCH(int, sampleRate);
-    QFETCH(int, channels);
+    QFETCH(int, format);
+    const TargetFormat& target = targetFormats().at(format);
 
-    const QString output = OutputPathFor(m_clip, mode);
+    const QString output = OutputPathFor(m_clip, target.mode);
+    QCOMPARE(QFileInfo(output).fileName(), "source_[" + target.tag + "].mov");
     QByteArray console;
-    QCOMPARE(encode(EncodeArguments(m_clip, output, mode, level), m_dir.path(), &console), 0);
-
-    const MediaInfo info = probeMedia(output);
-    QVERIFY2(info.valid, console.constData());
-    QCOMPARE(info.videoCodec, videoCodec);
-    if (!profile.isEmpty())
-        QCOMPARE(info.profile, profile);
-    QCOMPARE(info.pixFmt, pixFmt);
-    QCOMPARE(QSize(info.width, info.height), size);
-    QCOMPARE(info.frameRate, frameRate);
-    QCOMPARE(info.audioCodec, audioCodec);
-    QCOMPARE(info.sampleRate, sampleRate);
-    QCOMPARE(info.channels, channels);
-    QVERIFY2(info.duration > 0.9 && info.duration < 1.2,
-             qPrintable(QString::number(info.duration)));
+    QCOMPARE(
+        encode(EncodeArguments(m_clip, output, target.mode, target.level), m_dir.path(), &console),
+        0);
+    const QString wrong = mediaMismatch(probeMedia(output), target.expected);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong + '\n' + QString::fromUtf8(console)));
 }
 
 void TestEncoderArguments::oddNamesConvertAndRunNothing_data()
