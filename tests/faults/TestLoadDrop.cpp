@@ -20,8 +20,8 @@ using namespace tq::test;
 
 namespace {
 
-constexpr int LooseCount = 250;  // files dropped one by one; every tenth is empty
-constexpr int FolderCount = 50;  // files inside the dropped folder, in two subfolders
+constexpr int LooseCount = 250; // files dropped one by one; every tenth is empty
+constexpr int FolderCount = 50; // files inside the dropped folder, in two subfolders
 
 QString outputFor(const QString& relativeSource)
 {
@@ -43,9 +43,9 @@ private slots:
 private:
     QTemporaryDir m_resources;
     QTemporaryDir m_dir;
-    QStringList m_loose;        // relative paths, in the order they are dropped
-    QStringList m_folderFiles;  // relative paths, in path order
-    QSet<QString> m_empty;      // relative paths of the files that are no video
+    QStringList m_loose;       // relative paths, in the order they are dropped
+    QStringList m_folderFiles; // relative paths, in path order
+    QSet<QString> m_empty;     // relative paths of the files that are no video
     QScopedPointer<WindowDriver> m_driver;
 };
 
@@ -214,7 +214,8 @@ void TestLoadDrop::severalHundredAtOnceWithDragsPassingOver()
     QVERIFY2(resources.unchanged(&why), qPrintable(why));
     for (auto it = sourceHashes.cbegin(); it != sourceHashes.cend(); ++it)
         QVERIFY2(fileHash(it.key()) == it.value(), qPrintable(it.key()));
-    for (const QString& output : {outputs.first(), outputs.at(outputs.size() / 2), outputs.last()}) {
+    for (const QString& output :
+         {outputs.first(), outputs.at(outputs.size() / 2), outputs.last()}) {
         const MediaInfo info = probeMedia(m_dir.filePath(output));
         QVERIFY2(info.valid && info.videoCodec == "h264", qPrintable(output));
     }

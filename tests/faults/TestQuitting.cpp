@@ -6,11 +6,12 @@
 
 #include <QtTest>
 
+#include "cipher/Blowfish.h"
 #include "EncoderProcesses.h"
 #include "LoadChecks.h"
+#include "SettingsRecord.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
-#include "cipher/Blowfish.h"
 #include "tests/e2e/WindowDriver.h"
 
 #include <sys/stat.h>
@@ -19,21 +20,6 @@ using namespace tq;
 using namespace tq::test;
 
 namespace {
-
-QByteArray decryptedFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray bytes = file.readAll();
-    Blowfish cipher;
-    cipher.Key(QByteArrayLiteral(TQ_SETTINGS_KEY));
-    cipher.RandomIV = false;
-    cipher.SetIVHex(QStringLiteral(TQ_SETTINGS_IV));
-    cipher.Mode = 1;
-    cipher.Decrypt(bytes);
-    return bytes;
-}
 
 } // namespace
 
@@ -188,20 +174,22 @@ void TestQuitting::quitting()
     QString why;
     QVERIFY2(folder.onlyAdded(finishedOutputs, &why), qPrintable(why));
     if (!pipeFolder.isEmpty())
-        QCOMPARE(QDir(pipeFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                            QDir::NoDotAndDotDot),
-                 QStringList{"stream.avi"});
+        QCOMPARE(
+            QDir(pipeFolder)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"stream.avi"});
     for (auto it = hashes.cbegin(); it != hashes.cend(); ++it)
         QVERIFY2(fileHash(it.key()) == it.value(), qPrintable(it.key()));
     for (const QString& output : finishedOutputs) {
         const MediaInfo info = probeMedia(dir.filePath(output));
-        QVERIFY2(info.valid && info.videoCodec == "h264" && info.duration > 0.9, qPrintable(output));
+        QVERIFY2(info.valid && info.videoCodec == "h264" && info.duration > 0.9,
+                 qPrintable(output));
     }
 
     // The settings were saved on the way out, and the next start finds them.
-    const QByteArray record = decryptedFile(settings);
-    QVERIFY2(record.startsWith("main-->Rad1:1#") && record.contains("|top:int;;202#left:int;;301#") &&
-                 record.endsWith("#\n"),
+    const QByteArray record = decryptedRecord(fileBytes(settings));
+    QVERIFY2(record.startsWith("main-->Rad1:1#") &&
+                 record.contains("|top:int;;202#left:int;;301#") && record.endsWith("#\n"),
              record.left(120).constData());
     main& again = m_driver->open(false, ffmpegProgram());
     QCOMPARE(again.geometry().topLeft(), QPoint(301, 202));

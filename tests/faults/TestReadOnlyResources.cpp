@@ -6,10 +6,11 @@
 
 #include "EncoderProcesses.h"
 #include "LoadChecks.h"
+#include "options/opt.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
-#include "options/opt.h"
 #include "tests/e2e/WindowDriver.h"
+#include "WidgetChecks.h"
 
 #include <QMessageBox>
 
@@ -21,26 +22,14 @@ using namespace tq::test;
 
 namespace {
 
-QPoint onIndicator(QWidget* button)
-{
-    return QPoint(8, button->height() / 2);
-}
-
-bool messageShown()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
-            return true;
-    return false;
-}
-
 // Closes the window as the user does, inside the application's event loop; false when the
 // loop did not end by the close (a message waiting for an answer, for one).
 bool closeForReal(main& window)
 {
     bool messageDuringClose = false;
     QTimer watch; // a message box shown while closing would hold the loop
-    QObject::connect(&watch, &QTimer::timeout, &window, [&] { messageDuringClose |= messageShown(); });
+    QObject::connect(&watch, &QTimer::timeout, &window,
+                     [&] { messageDuringClose |= messageShown(); });
     watch.start(20);
     QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
     QTimer::singleShot(0, &window, [&window] { window.close(); });
@@ -79,8 +68,8 @@ void TestReadOnlyResources::cleanupTestCase()
 {
     m_driver.reset();
     if (m_resources.isValid())
-        QFile::setPermissions(m_resources.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                      QFile::ExeOwner);
+        QFile::setPermissions(m_resources.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestReadOnlyResources::worksAndSavesNothing()

@@ -5,15 +5,17 @@
 
 #include <QtTest>
 
-#include "EncoderProcesses.h"
-#include "LoadChecks.h"
-#include "TestFiles.h"
 #include "app/App.h"
 #include "cipher/Blowfish.h"
 #include "conversion/DestinationChooser.h"
 #include "conversion/main.h"
+#include "EncoderProcesses.h"
+#include "LoadChecks.h"
 #include "options/opt.h"
 #include "settings/ResourcesFolder.h"
+#include "SettingsRecord.h"
+#include "TestFiles.h"
+#include "WidgetChecks.h"
 
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -22,12 +24,6 @@ using namespace tq;
 using namespace tq::test;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeAll(const QString& path, const QByteArray& bytes)
 {
@@ -45,31 +41,6 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
     return bytes;
 }
 
-// The plain record of an encrypted settings file.
-QByteArray decrypted(QByteArray bytes)
-{
-    Blowfish cipher;
-    cipher.Key(QByteArrayLiteral(TQ_SETTINGS_KEY));
-    cipher.RandomIV = false;
-    cipher.SetIVHex(QStringLiteral(TQ_SETTINGS_IV));
-    cipher.Mode = 1;
-    cipher.Decrypt(bytes);
-    return bytes;
-}
-
-QPoint onIndicator(QWidget* button)
-{
-    return QPoint(8, button->height() / 2);
-}
-
-bool messageShown()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
-            return true;
-    return false;
-}
-
 // What the window shows that its settings decide.
 struct WindowState
 {
@@ -83,9 +54,15 @@ struct WindowState
 
 WindowState stateOf(const main& window)
 {
-    return {window.geometry().topLeft(), window.Rad1()->isChecked(), window.Rad2()->isChecked(),
-            window.Rad3()->isChecked(), window.mode, window.lbenc()->text(), window.lchem()->text(),
-            window.newdest, window.tmpdoss};
+    return {window.geometry().topLeft(),
+            window.Rad1()->isChecked(),
+            window.Rad2()->isChecked(),
+            window.Rad3()->isChecked(),
+            window.mode,
+            window.lbenc()->text(),
+            window.lchem()->text(),
+            window.newdest,
+            window.tmpdoss};
 }
 
 } // namespace
@@ -167,8 +144,8 @@ void TestSettingsFiles::initTestCase()
     SetFolderChooser({});
     QVERIFY(window.newdest);
     closeWindow();
-    m_savedMain = readAll(m_resources.filePath("main.ini"));
-    m_savedOpt = readAll(m_resources.filePath("opt.ini"));
+    m_savedMain = fileBytes(m_resources.filePath("main.ini"));
+    m_savedOpt = fileBytes(m_resources.filePath("opt.ini"));
     QVERIFY(!m_savedMain.isEmpty() && !m_savedOpt.isEmpty());
 
     m_saved = stateOf(openWindow());
@@ -260,8 +237,8 @@ void TestSettingsFiles::damagedFiles()
 
     // Closed for real (the dialog closes with it): both files are good records again.
     closeWindow();
-    const QByteArray mainRecord = decrypted(readAll(m_resources.filePath("main.ini")));
-    const QByteArray optRecord = decrypted(readAll(m_resources.filePath("opt.ini")));
+    const QByteArray mainRecord = decryptedRecord(fileBytes(m_resources.filePath("main.ini")));
+    const QByteArray optRecord = decryptedRecord(fileBytes(m_resources.filePath("opt.ini")));
     QVERIFY2(mainRecord.startsWith("main-->Rad1:0#") && mainRecord.contains("|top:int;;") &&
                  mainRecord.endsWith("#\n"),
              mainRecord.left(80).constData());

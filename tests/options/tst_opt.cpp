@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "options/opt.h"
 #include "settings/ResourcesFolder.h"
+#include "WidgetChecks.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <memory>
 
 using namespace tq;
+using namespace tq::test;
 
 namespace {
 
@@ -44,12 +46,6 @@ QRadioButton* levelButton(opt* dialog, int index)
     default:
         return dialog->rad3();
     }
-}
-
-// A point on the button's indicator, where a click surely selects it.
-QPoint onIndicator(QWidget* button)
-{
-    return QPoint(8, button->height() / 2);
 }
 
 void flushDeletions()

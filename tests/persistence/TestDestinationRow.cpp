@@ -5,6 +5,7 @@
 #include "conversion/DestinationChooser.h"
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
+#include "WidgetChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,16 +14,12 @@
 #include <QtTest>
 
 using tq::App;
+using namespace tq::test;
 
 namespace {
 
 const QColor defaultGrey(123, 123, 123);
 const QColor chosenBlue(42, 39, 123);
-
-QColor textColour(const QLabel* label)
-{
-    return label->palette().color(QPalette::Active, QPalette::WindowText);
-}
 
 // What the chooser was asked, and what it answers next.
 struct ChooserScript

@@ -9,7 +9,9 @@
 #include "options/opt.h"
 #include "settings/INIclass.h"
 #include "settings/ResourcesFolder.h"
+#include "SettingsRecord.h"
 #include "TestMedia.h"
+#include "WidgetChecks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,22 +26,12 @@
 #include <QtTest>
 
 using tq::App;
+using namespace tq::test;
 
 namespace {
 
 const QColor defaultGrey(123, 123, 123);
 const QColor chosenBlue(42, 39, 123);
-
-QColor textColour(const QLabel* label)
-{
-    return label->palette().color(QPalette::Active, QPalette::WindowText);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeAll(const QString& path, const QByteArray& bytes)
 {
@@ -47,18 +39,6 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// The plain record of an encrypted settings file.
-QByteArray decrypted(QByteArray bytes)
-{
-    tq::Blowfish cipher;
-    cipher.Key(QByteArrayLiteral(TQ_SETTINGS_KEY));
-    cipher.RandomIV = false;
-    cipher.SetIVHex(QStringLiteral(TQ_SETTINGS_IV));
-    cipher.Mode = 1;
-    cipher.Decrypt(bytes);
-    return bytes;
 }
 
 QByteArray base64(const QString& text)
@@ -70,20 +50,6 @@ QPoint centred()
 {
     return tq::centredPosition(QGuiApplication::primaryScreen()->geometry().size(),
                                QSize(tq::main::ContentWidth, tq::main::ContentHeight));
-}
-
-// A point on a radio button's indicator, where a click surely selects it.
-QPoint onIndicator(QWidget* button)
-{
-    return QPoint(8, button->height() / 2);
-}
-
-bool messageShown()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
-            return true;
-    return false;
 }
 
 } // namespace
@@ -233,7 +199,7 @@ private slots:
     {
         QFETCH(QString, damage);
         saveNonDefaults();
-        const QByteArray saved = readAll(mainIni());
+        const QByteArray saved = fileBytes(mainIni());
         QByteArray bytes;
         if (damage == "missing") {
             QVERIFY(QFile::remove(mainIni()));
@@ -244,9 +210,9 @@ private slots:
             tq::opt::instance()->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(QFileInfo(optIni()).isFile());
-            writeAll(mainIni(), readAll(optIni()));
+            writeAll(mainIni(), fileBytes(optIni()));
         } else if (damage == "plain") {
-            writeAll(mainIni(), decrypted(saved));
+            writeAll(mainIni(), decryptedRecord(saved));
         } else if (damage == "corrupted") {
             bytes = saved;
             bytes[2] = char(bytes.at(2) ^ 0x55);
@@ -423,7 +389,7 @@ private slots:
                                     "#Rad2:0#Rad3:0|top:int;;213#left:int;;467#newdest:bool;;0"
                                     "#lchem:str;;" +
                                     base64("Identique au(x) fichier(s)") + "#\n";
-        QCOMPARE(decrypted(readAll(mainIni())), expected);
+        QCOMPARE(decryptedRecord(fileBytes(mainIni())), expected);
 
         // A chosen destination is saved whole, though the label shortens it.
         tq::main& second = openWindow();
@@ -441,8 +407,8 @@ private slots:
             "main-->Rad1:0#lbenc:" + base64("Format d'encodage :") +
             "#Rad2:1#Rad3:0|top:int;;213#left:int;;467#newdest:bool;;1#lchem:str;;" + base64(path) +
             "#\n";
-        QCOMPARE(decrypted(readAll(mainIni())), withDestination);
-        QCOMPARE(decrypted(readAll(optIni())), QByteArray("opt-->rad1:0#rad2:1#rad3:0|\n"));
+        QCOMPARE(decryptedRecord(fileBytes(mainIni())), withDestination);
+        QCOMPARE(decryptedRecord(fileBytes(optIni())), QByteArray("opt-->rad1:0#rad2:1#rad3:0|\n"));
     }
 
     // The ProRes level follows the dialog: at the press, and from the saved
@@ -551,7 +517,7 @@ private slots:
         if (obstacle == "folder")
             QVERIFY(QFileInfo(resources + "/main.ini/inside").isDir());
         else
-            QCOMPARE(readAll(place.filePath("plain file")), QByteArray("not a folder"));
+            QCOMPARE(fileBytes(place.filePath("plain file")), QByteArray("not a folder"));
     }
 };
 
