@@ -3,7 +3,6 @@
 // Small looks at real widgets that several window and dialog tests share.
 
 #include <QApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPoint>
@@ -27,7 +26,7 @@ inline bool messageShown()
 }
 
 // The colour a label draws its text in.
-inline QColor textColour(const QLabel* label)
+inline QColor textColour(const QWidget* label)
 {
     return label->palette().color(QPalette::Active, QPalette::WindowText);
 }

@@ -11,12 +11,14 @@
 #include "app/App.h"
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
+#include "WidgetChecks.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPalette>
 #include <QtTest>
 
 namespace tq::test {
@@ -56,9 +58,10 @@ inline QList<QUrl> fileUrls(const QStringList& paths)
     return urls;
 }
 
-// A drag over the console and a drop on it, as the toolkit delivers them: enter, move, drop,
-// all to the console's viewport. Returns whether the drop was accepted.
-inline bool dropUrls(main& window, const QList<QUrl>& urls)
+// A drag carrying urls entering the console and moving over it, as the toolkit delivers it,
+// all to the console's viewport; then dropped there (drop) or leaving it. Returns whether the
+// console took it: the drop, or else the entering and moving drag.
+inline bool dragOnConsole(main& window, const QList<QUrl>& urls, bool drop)
 {
     QWidget* target = window.OutputField()->viewport();
     QMimeData data;
@@ -66,11 +69,28 @@ inline bool dropUrls(main& window, const QList<QUrl>& urls)
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(at + QPoint(3, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
+    if (!drop) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(target, &leave);
+        return enter.isAccepted() && move.isAccepted();
+    }
+    QDropEvent dropped(QPointF(at + QPoint(3, 2)), Qt::CopyAction, &data, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+}
+
+inline bool dropUrls(main& window, const QList<QUrl>& urls)
+{
+    return dragOnConsole(window, urls, true);
+}
+
+// A drag that passes over the console and leaves without a drop.
+inline bool passOver(main& window, const QList<QUrl>& urls)
+{
+    return dragOnConsole(window, urls, false);
 }
 
 inline bool dropFiles(main& window, const QStringList& paths)
@@ -100,11 +120,6 @@ inline QStringList queueRows(const main& window)
 inline QString consoleText(const main& window)
 {
     return window.OutputField()->toPlainText();
-}
-
-inline QColor textColour(const QWidget* label)
-{
-    return label->palette().color(QPalette::Active, QPalette::WindowText);
 }
 
 } // namespace tq::test

@@ -2,21 +2,16 @@
 
 // What every load and quitting run checks around the real window: the sources keep their
 // bytes, nothing appears or changes but the expected outputs, and the memory the process
-// holds. Plus a drag that passes over the console without dropping.
+// holds.
 //
 //     const TreeGuard guard(dir.path());
 //     ... the batch ...
 //     QVERIFY2(guard.onlyAdded(expectedOutputs, &why), qPrintable(why));
 
-#include "TestFiles.h"
 #include "conversion/main.h"
+#include "TestFiles.h"
 
-#include <QApplication>
-#include <QDragEnterEvent>
-#include <QDragLeaveEvent>
-#include <QDragMoveEvent>
 #include <QFile>
-#include <QMimeData>
 #include <QSet>
 #include <QStringList>
 
@@ -75,24 +70,6 @@ inline qint64 residentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
-}
-
-// A drag carrying urls enters the console, moves over it and leaves it without a drop, as the
-// toolkit delivers it. Returns whether the console took the drag.
-inline bool passOver(main& window, const QList<QUrl>& urls)
-{
-    QWidget* target = window.OutputField()->viewport();
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at + QPoint(3, 2), Qt::CopyAction, &data, Qt::LeftButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDragLeaveEvent leave;
-    QApplication::sendEvent(target, &leave);
-    return enter.isAccepted() && move.isAccepted();
 }
 
 } // namespace tq::test
