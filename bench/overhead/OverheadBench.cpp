@@ -10,8 +10,8 @@
 // (b) The console under a long encode run: this program, started by the window as its
 //     encoder, prints 100,000 progress lines in ffmpeg-sized pieces (1 to 256 bytes each,
 //     paced so that they arrive as pieces); every call of WinShell_DataAvailable is timed.
-//     Prints the time per 1,000 lines at the start and at the end, the longest single call
-//     (target under 16 ms, one frame) and the peak memory (VmHWM). Wall times on a busy
+//     Prints the time per 1,000 lines at the start, half-way and at the end, the longest single
+//     call (target under 16 ms, one frame) and the peak memory (VmHWM). Wall times on a busy
 //     machine hold other processes' turns; the thread's CPU time beside them does not.
 //
 //     bench_overhead [rounds] [lines]      (defaults 2 and 100000; 0 rounds leaves out (a))
@@ -315,13 +315,19 @@ void consoleUnderALongRun(const QString& folder, int lines)
         Clock::duration wall{}, cpu{};
         long long lines = 0;
     };
-    Span first, last;
+    // The console keeps its newest 2,000 lines: from then on every line added drops the oldest.
+    // The middle span is taken once that has gone on for a while.
+    Span first, middle, last;
+    const long long middleStart = lines / 2 - 1000;
     Clock::duration longest{}, longestCpu{};
     long long previous = 0;
     for (const Call& call : calls) {
         longest = std::max(longest, call.took);
         longestCpu = std::max(longestCpu, call.cpu);
-        Span* span = call.lineAfter <= 1000 ? &first : previous >= lines - 1000 ? &last : nullptr;
+        Span* span = call.lineAfter <= 1000                                            ? &first
+                     : previous >= middleStart && call.lineAfter <= middleStart + 1000 ? &middle
+                     : previous >= lines - 1000                                        ? &last
+                                                                                       : nullptr;
         if (span) {
             span->wall += call.took;
             span->cpu += call.cpu;
@@ -344,11 +350,16 @@ void consoleUnderALongRun(const QString& folder, int lines)
                 window.OutputField()->document()->blockCount(), window.failedInBatch());
     std::printf("  first 1,000 lines: %.0f us per 1,000 lines (CPU %.0f us)\n",
                 per1000(first.wall, first), per1000(first.cpu, first));
-    std::printf("  last 1,000 lines:  %.0f us per 1,000 lines (CPU %.0f us); ratio %.2f (CPU "
-                "%.2f)\n",
+    std::printf("  lines %lld-%lld: %.0f us per 1,000 lines (CPU %.0f us), the console full\n",
+                middleStart + 1, middleStart + 1000, per1000(middle.wall, middle),
+                per1000(middle.cpu, middle));
+    std::printf("  last 1,000 lines:  %.0f us per 1,000 lines (CPU %.0f us); against the first "
+                "%.2f (CPU %.2f), against lines %lld-%lld %.2f (CPU %.2f)\n",
                 per1000(last.wall, last), per1000(last.cpu, last),
                 per1000(last.wall, last) / per1000(first.wall, first),
-                per1000(last.cpu, last) / per1000(first.cpu, first));
+                per1000(last.cpu, last) / per1000(first.cpu, first), middleStart + 1,
+                middleStart + 1000, per1000(last.wall, last) / per1000(middle.wall, middle),
+                per1000(last.cpu, last) / per1000(middle.cpu, middle));
     std::printf("  longest call:      %.0f us (one frame is 16,000 us), CPU %.0f us; median %.0f "
                 "us, 99.9th percentile %.0f us\n",
                 us(longest), us(longestCpu), us(each[each.size() / 2]),
