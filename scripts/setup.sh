@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing), configures
-# once and builds incrementally. Usage: scripts/setup.sh [app|test] [build-dir]
+# (again after an install, so that CMake finds what was just installed) and builds
+# incrementally. Usage: scripts/setup.sh [app|test] [build-dir]
 set -euo pipefail
 what=${1:-app}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +26,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
+# A build folder configured by the app set-up before the test packages were there
+# holds "not found" for them; configuring again searches anew.
+if [ ! -f "$build/CMakeCache.txt" ] || [ ${#missing[@]} -gt 0 ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build"
