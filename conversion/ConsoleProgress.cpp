@@ -144,9 +144,9 @@ float RegexMe(const QString& text, const QString& marker, int length)
     QString piece = text.mid(p - 1, length);
     if (piece.size() < length)
         return 0.0f; // the text ends inside the clock time: nothing complete to read
-    const qsizetype at = IndexOfIgnoringAsciiCase(piece, marker, 0);
-    if (at >= 0)
-        piece.remove(at, marker.size());
+    // The piece starts with the marker (in any letter case) when it is long enough to hold it.
+    if (piece.size() >= marker.size())
+        piece.remove(0, marker.size());
 
     const QStringList fields = piece.split(QLatin1Char(':'));
     if (fields.size() < 3 || !IsNumeric(fields[0]))

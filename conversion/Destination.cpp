@@ -29,8 +29,10 @@ QList<qsizetype> characterStarts(const QString& text)
 
 } // namespace
 
-int CanvasTxtWidth(const QString& text, const QFont& font, int labelWidth)
+int CanvasTxtWidth(const QString& text, const QFont& font, int labelWidth, int* lastWidth)
 {
+    if (lastWidth)
+        *lastWidth = 0;
     const QList<qsizetype> starts = characterStarts(text);
     const qsizetype length = starts.size() - 1;
     const QFontMetricsF metrics(font);
@@ -39,6 +41,8 @@ int CanvasTxtWidth(const QString& text, const QFont& font, int labelWidth)
     for (qsizetype i = 0; i < length; ++i) {
         wsizeInt = int(i + 1);
         const int width = int(metrics.horizontalAdvance(text.left(starts[i]))); // fraction dropped
+        if (lastWidth)
+            *lastWidth = width;
         if (width > limit)
             break;
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -8,10 +7,6 @@
 class QWidget;
 
 namespace tq {
-
-// Colours of the destination label: the default text, and a chosen folder.
-inline const QColor DestinationDefaultColour{123, 123, 123};
-inline const QColor DestinationChosenColour{42, 39, 123};
 
 // The folder chooser behind "Destination...": given the window it belongs to,
 // its prompt and the folder to open in (empty for the chooser's own default),

@@ -13,10 +13,6 @@ class FilledRectangle : public QWidget
 public:
     FilledRectangle(QWidget* parent, QColor fill, QColor topLeftBorder, QColor bottomRightBorder);
 
-    QColor fillColor() const { return m_fill; }
-    QColor topLeftBorderColor() const { return m_topLeft; }
-    QColor bottomRightBorderColor() const { return m_bottomRight; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -166,6 +166,11 @@ private:
     // points (one point per pixel); 0 keeps the default size.
     static QFont systemFont(int designSize, bool bold);
 
+    // The chosen target format: "mp4", "apple" or "dv".
+    void setFormat(const QString& format);
+    // A chosen destination folder (native separators) shown on the row and kept.
+    void showDestination(const QString& folder);
+
     // The bar shows a ConsoleProgress value: 0..100, or busy for Busy.
     void showBar(int value);
     // The text that closes a batch in nfo: done, or how many files failed.

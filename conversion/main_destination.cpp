@@ -4,13 +4,13 @@
 #include "conversion/Destination.h"
 #include "conversion/DestinationChooser.h"
 #include "conversion/TextColour.h"
+#include "conversion/WindowTexts.h"
 #include "options/opt.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetricsF>
 
 namespace tq {
 
@@ -69,10 +69,15 @@ void main::btndest_Action(QPushButton*)
     if (!folder.isDir())
         return;
 
-    tmpdoss = QDir::toNativeSeparators(folder.absoluteFilePath());
+    showDestination(QDir::toNativeSeparators(folder.absoluteFilePath()));
+}
+
+void main::showDestination(const QString& folder)
+{
+    tmpdoss = folder;
     // The count that ShortPath reads.
-    CanvasTxtWidth(tmpdoss, m_lchem, m_wsize);
-    m_lchem->setText(ShortPath(tmpdoss));
+    CanvasTxtWidth(folder, m_lchem, m_wsize);
+    m_lchem->setText(ShortPath(folder));
     SetTextColour(m_lchem, QPalette::WindowText, DestinationChosenColour);
     m_btnadest->setEnabled(true);
     newdest = true;
@@ -88,26 +93,18 @@ void main::cleardest()
 {
     newdest = false;
     SetTextColour(m_lchem, QPalette::WindowText, DestinationDefaultColour);
-    m_lchem->setText(QStringLiteral("Identique au(x) fichier(s)"));
-    if (!App::instance().fr)
-        m_lchem->setText(QStringLiteral("Same as destination(s) file(s)"));
+    m_lchem->setText(SameFolderText(App::instance().fr));
 }
 
 void main::CanvasTxtWidth(const QString& text, QLabel* label, Canvas* canvas)
 {
-    WsizeInt = tq::CanvasTxtWidth(text, label->font(), label->width());
-    if (WsizeInt == 0)
-        return;
     // The canvas keeps the width of the last prefix measured, one character
     // shorter than the count.
-    qsizetype end = 0;
-    for (int n = 1; n < WsizeInt; ++n) {
-        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() &&
-                          text.at(end + 1).isLowSurrogate();
-        end += pair ? 2 : 1;
-    }
-    const QString measured = text.left(end);
-    canvas->resize(int(QFontMetricsF(label->font()).horizontalAdvance(measured)), canvas->height());
+    int measured = 0;
+    WsizeInt = tq::CanvasTxtWidth(text, label->font(), label->width(), &measured);
+    if (WsizeInt == 0)
+        return;
+    canvas->resize(measured, canvas->height());
 }
 
 QString main::ShortPath(const QString& text) const

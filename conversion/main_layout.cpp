@@ -1,6 +1,7 @@
 #include "conversion/main.h"
 
 #include "conversion/TextColour.h"
+#include "conversion/WindowTexts.h"
 
 #include "app/App.h"
 #include "app/MenuBar1.h"
@@ -69,11 +70,11 @@ void main::CreateControls0()
     m_im->setAttribute(Qt::WA_TransparentForMouseEvents);
     place(m_im, 190, 112, 127, 100);
 
-    m_nfo = new QLabel(QStringLiteral("Opération terminée !"), this);
+    m_nfo = new QLabel(DoneText(true), this);
     m_nfo->setObjectName(QStringLiteral("nfo"));
     m_nfo->setFont(bold);
     m_nfo->setAlignment(Qt::AlignCenter);
-    SetTextColour(m_nfo, QPalette::WindowText, QColor(57, 139, 31));
+    SetTextColour(m_nfo, QPalette::WindowText, DoneColour);
     place(m_nfo, 109, 253, 289, 19);
     m_nfo->setVisible(false);
 
@@ -157,11 +158,11 @@ void main::CreateControls0()
     m_Rectangle2->setObjectName(QStringLiteral("Rectangle2"));
     place(m_Rectangle2, 120, 31, 345, 22);
 
-    m_lchem = new QLabel(QStringLiteral("Identique au(x) fichier(s)"), m_Rectangle2);
+    m_lchem = new QLabel(SameFolderText(true), m_Rectangle2);
     m_lchem->setObjectName(QStringLiteral("lchem"));
     m_lchem->setFont(systemFont(12, false));
     m_lchem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    SetTextColour(m_lchem, QPalette::WindowText, QColor(123, 123, 123));
+    SetTextColour(m_lchem, QPalette::WindowText, DestinationDefaultColour);
     place(m_lchem, 124, 35, 341, 13);
 
     m_btnadest = new QPushButton(QStringLiteral("X"), this);
@@ -194,7 +195,7 @@ void main::im_Open(Canvas* control)
 void main::nfo_Open(QLabel* control)
 {
     if (!french())
-        control->setText(QStringLiteral("Done!"));
+        control->setText(DoneText(false));
 }
 
 void main::lbenc_Open(QLabel* control)
@@ -212,7 +213,7 @@ void main::txt_Open(QLabel* control)
 void main::lchem_Open(QLabel* control)
 {
     if (!french())
-        control->setText(QStringLiteral("Same as destination(s) file(s)"));
+        control->setText(SameFolderText(false));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "conversion/TextColour.h"
+#include "conversion/WindowTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,13 +11,6 @@ namespace tq {
 
 // The encoder's runs: console text, progress bar, and what follows the end of
 // each run.
-
-namespace {
-
-const QColor DoneColour(57, 139, 31);
-const QColor FailedColour(200, 30, 30);
-
-} // namespace
 
 void main::WinShell_DataAvailable(WinShellRunner* control)
 {
@@ -39,11 +33,7 @@ void main::WinShell_Completed(WinShellRunner* control)
     if (!encoding) {
         // The probe ended, whatever its status (the encoder ends a run without an
         // output with an error). Its last text is shown and read too.
-        const QString rest = control->ReadAll();
-        if (!rest.isEmpty()) {
-            m_OutputField->appendText(rest);
-            m_progress.ProbeText(rest);
-        }
+        WinShell_DataAvailable(control);
         m_progress.StartEncode();
         total = float(m_progress.Total());
         time = 0;
@@ -105,7 +95,7 @@ void main::showBatchOutcome()
 {
     const bool fr = App::instance().fr;
     if (m_failedInBatch == 0) {
-        m_nfo->setText(fr ? QStringLiteral("Opération terminée !") : QStringLiteral("Done!"));
+        m_nfo->setText(DoneText(fr));
         SetTextColour(m_nfo, QPalette::WindowText, DoneColour);
     } else {
         const QString count = QString::number(m_failedInBatch);

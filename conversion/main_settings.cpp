@@ -1,14 +1,10 @@
 #include "conversion/main.h"
 
-#include "conversion/DestinationChooser.h"
-#include "conversion/TextColour.h"
 #include "options/opt.h"
 #include "settings/INIclass.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QStandardPaths>
 
 namespace tq {
@@ -42,15 +38,14 @@ void main::restoreSettings()
     INIclass store;
     store.isCrypted = true;
     QString destination = desktopFolder();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QPoint centred = centredPosition(screen ? screen->geometry().size() : QSize(), size());
+    // Event_Open has centred the window: a record without a position leaves it there.
+    const QPoint centred = geometry().topLeft();
 
     // The dialog's saved selection decides the ProRes level from the start,
     // not only once the dialog has been opened again.
     level = opt::SavedLevel();
 
     if (!store.INIRead(this, QString())) {
-        setGeometry(QRect(centred, size()));
         tmpdoss = destination;
         return;
     }
@@ -81,15 +76,11 @@ void main::restoreSettings()
         // label's text, which is found when the path fitted and not otherwise.
         const QString saved = store.INIoptionIN(INIoption, QStringLiteral("lchem")).toString();
         if (isFolderPath(saved)) {
-            destination = QDir::toNativeSeparators(
-                QFileInfo(QDir::fromNativeSeparators(saved)).absoluteFilePath());
-            CanvasTxtWidth(destination, m_lchem, m_wsize);
-            m_lchem->setText(ShortPath(destination));
-            SetTextColour(m_lchem, QPalette::WindowText, DestinationChosenColour);
-            m_btnadest->setEnabled(true);
-        } else {
-            cleardest();
+            showDestination(QDir::toNativeSeparators(
+                QFileInfo(QDir::fromNativeSeparators(saved)).absoluteFilePath()));
+            return;
         }
+        cleardest();
     }
     tmpdoss = destination;
 }
