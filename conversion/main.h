@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/FilledRectangle.h"
 #include "conversion/Canvas.h"
 #include "conversion/ConsoleProgress.h"
 #include "conversion/ConsoleTextArea.h"
-#include "conversion/FilledRectangle.h"
 #include "conversion/WinShellRunner.h"
 
 #include <QDateTime>
@@ -160,12 +160,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Places a control given in window coordinates, whatever its parent.
-    void place(QWidget* control, int left, int top, int width, int height);
-    // The platform's interface font at a size given in the window's design
-    // points (one point per pixel); 0 keeps the default size.
-    static QFont systemFont(int designSize, bool bold);
-
     // The chosen target format: "mp4", "apple" or "dv".
     void setFormat(const QString& format);
     // A chosen destination folder (native separators) shown on the row and kept.

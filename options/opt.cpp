@@ -1,6 +1,8 @@
 #include "options/opt.h"
 
 #include "app/App.h"
+#include "app/FilledRectangle.h"
+#include "app/WindowControls.h"
 #include "settings/INIclass.h"
 
 #include <QApplication>
@@ -17,29 +19,6 @@ namespace tq {
 namespace {
 
 opt* s_current = nullptr;
-
-// A filled rectangle with a one-pixel border.
-class FilledRectangle : public QWidget
-{
-public:
-    FilledRectangle(const QColor& fill, const QColor& border, QWidget* parent)
-        : QWidget(parent), m_fill(fill), m_border(border)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_fill);
-        painter.setPen(m_border);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-
-private:
-    QColor m_fill;
-    QColor m_border;
-};
 
 // A label that also breaks its lines at a bare carriage return, which the
 // French description uses between its lines; text() keeps the text as set.
@@ -65,17 +44,6 @@ protected:
                               foregroundRole());
     }
 };
-
-// The platform's interface font. The design sizes are points of a 72 dpi
-// screen, so they are pixels here; a size of 0 keeps the font's own size.
-QFont uiFont(int designSize, bool bold)
-{
-    QFont font = QApplication::font();
-    if (designSize > 0)
-        font.setPixelSize(designSize);
-    font.setBold(bold);
-    return font;
-}
 
 void setTextColour(QWidget* control, const QColor& colour)
 {
@@ -164,15 +132,15 @@ void opt::CreateControls0()
 {
     const QColor black(0, 0, 0);
 
-    m_Rectangle1 = new FilledRectangle(QColor(255, 255, 255), black, this);
+    m_Rectangle1 = new FilledRectangle(this, QColor(255, 255, 255), black, black);
     m_Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
-    place(m_Rectangle1, 0, -5, 289, 135);
+    PlaceInWindow(this, m_Rectangle1, 0, -5, 289, 135);
 
     auto makeLevelButton = [&](const char* name, const QString& caption, int left) {
         auto* button = new QRadioButton(caption, m_Rectangle1);
         button->setObjectName(QLatin1String(name));
-        place(button, left, 34, 77, 20);
-        button->setFont(uiFont(0, true));
+        PlaceInWindow(this, button, left, 34, 77, 20);
+        button->setFont(InterfaceFont(0, true));
         button->setFocusPolicy(Qt::NoFocus);
         button->installEventFilter(this);
         return button;
@@ -183,9 +151,9 @@ void opt::CreateControls0()
 
     m_Label1 = new QLabel(m_Rectangle1);
     m_Label1->setObjectName(QStringLiteral("Label1"));
-    place(m_Label1, 20, 11, 250, 20);
+    PlaceInWindow(this, m_Label1, 20, 11, 250, 20);
     m_Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_Label1->setFont(uiFont(0, true));
+    m_Label1->setFont(InterfaceFont(0, true));
     setTextColour(m_Label1, black);
 
     m_rad2 = makeLevelButton("rad2", QStringLiteral("Niveau 2"), 104);
@@ -193,10 +161,10 @@ void opt::CreateControls0()
 
     m_Label2 = new MultiLineLabel(m_Rectangle1);
     m_Label2->setObjectName(QStringLiteral("Label2"));
-    place(m_Label2, 12, 59, 269, 52);
+    PlaceInWindow(this, m_Label2, 12, 59, 269, 52);
     m_Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_Label2->setWordWrap(true);
-    m_Label2->setFont(uiFont(11, false));
+    m_Label2->setFont(InterfaceFont(11, false));
     setTextColour(m_Label2, black);
     m_Label2->setText(QStringLiteral("Niveau 1 : taille réduite, qualité optimisée.") + QChar(13) +
                       QStringLiteral("Niveau 2 : taille élévée, qualité intermediaire.") +
@@ -204,20 +172,13 @@ void opt::CreateControls0()
 
     m_BevelButton1 = new QPushButton(QStringLiteral("OK"), m_Rectangle1);
     m_BevelButton1->setObjectName(QStringLiteral("BevelButton1"));
-    place(m_BevelButton1, 115, 105, 52, 18);
-    m_BevelButton1->setFont(uiFont(10, true));
+    PlaceInWindow(this, m_BevelButton1, 115, 105, 52, 18);
+    m_BevelButton1->setFont(InterfaceFont(10, true));
     setTextColour(m_BevelButton1, black);
     m_BevelButton1->setFocusPolicy(Qt::NoFocus);
     m_BevelButton1->setAutoDefault(false);
     connect(m_BevelButton1, &QPushButton::clicked, this,
             [this] { BevelButton1_Action(m_BevelButton1); });
-}
-
-void opt::place(QWidget* control, int left, int top, int width, int height) const
-{
-    // Coordinates are the window's; the control's parent may sit elsewhere in it.
-    const QPoint origin = control->parentWidget()->mapTo(this, QPoint(0, 0));
-    control->setGeometry(QRect(QPoint(left, top) - origin, QSize(width, height)));
 }
 
 int opt::selectedLevel() const

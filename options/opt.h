@@ -72,8 +72,6 @@ private:
     void Event_Open();
     void Event_Close();
 
-    // Places a control given in window coordinates inside its parent.
-    void place(QWidget* control, int left, int top, int width, int height) const;
     // The level of the selected button: 3 for rad3, 2 for rad2, else 0.
     int selectedLevel() const;
 

@@ -1,4 +1,4 @@
-#include "conversion/FilledRectangle.h"
+#include "app/FilledRectangle.h"
 
 #include <QPainter>
 
