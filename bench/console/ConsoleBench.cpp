@@ -17,32 +17,18 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <sys/resource.h>
 
+#include "bench/ProgressText.h"
 #include "conversion/ConsoleProgress.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The clock time HH:MM:SS.hh of frame n at 25 frames a second.
-QByteArray clock(int n)
-{
-    const long long hundredths = n * 4LL;
-    const auto two = [](long long v) { return QByteArray::number(v).rightJustified(2, '0'); };
-    return two(hundredths / 360000) + ':' + two(hundredths / 6000 % 60) + ':' +
-           two(hundredths / 100 % 60) + '.' + two(hundredths % 100);
-}
-
-QByteArray progressLine(int n)
-{
-    return QByteArray("frame=") + QByteArray::number(n).rightJustified(6, ' ') +
-           " fps=512 q=-0.0 size=" + QByteArray::number(n * 12LL).rightJustified(9, ' ') +
-           "kB time=" + clock(n) + " bitrate=2412.6kbits/s speed=20.5x    \r";
-}
+using tq::bench::clockTime;
+using tq::bench::progressLine;
 
 } // namespace
 
@@ -61,11 +47,10 @@ int main(int argc, char** argv)
 
     tq::ConsoleProgress progress;
     progress.StartFile();
-    progress.ProbeText(
-        QStringLiteral("  Duration: %1, start: 0.000000\n").arg(QString::fromLatin1(clock(lines))));
+    progress.ProbeText(QStringLiteral("  Duration: %1, start: 0.000000\n")
+                           .arg(QString::fromLatin1(clockTime(lines))));
     progress.StartEncode();
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QRandomGenerator sizes(20261213);
 
     Clock::duration longest{};
     long long longestPiece = 0;
@@ -74,9 +59,7 @@ int main(int argc, char** argv)
     long long pieces = 0;
     std::vector<Clock::duration> each;
     each.reserve(text.size() / 64);
-    while (at < text.size()) {
-        const qsizetype size = std::min<qsizetype>(1 + sizes.bounded(256), text.size() - at);
-        const QByteArray piece = text.mid(at, size);
+    tq::bench::forEachPiece(text, [&](const QByteArray& piece) {
         const Clock::time_point start = Clock::now();
         progress.EncodeText(decoder.decode(piece));
         const Clock::duration took = Clock::now() - start;
@@ -84,7 +67,7 @@ int main(int argc, char** argv)
             longest = took;
             longestPiece = pieces;
         }
-        at += size;
+        at += piece.size();
         ++pieces;
         each.push_back(took);
         while (line < lineEnds.size() && lineEnds[line] <= at)
@@ -93,7 +76,7 @@ int main(int argc, char** argv)
             firstThousand += took;
         else if (line > lines - 1000)
             lastThousand += took;
-    }
+    });
 
     std::sort(each.begin(), each.end());
     const auto quantile = [&](double q) { return each[std::size_t(q * double(each.size() - 1))]; };

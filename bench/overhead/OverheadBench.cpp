@@ -28,7 +28,6 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -37,6 +36,7 @@
 #include <unistd.h>
 
 #include "app/App.h"
+#include "bench/ProgressText.h"
 #include "conversion/CommandBuilder.h"
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
@@ -45,24 +45,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tq::bench::clockTime;
+using tq::bench::progressLine;
 
 const char* const EncoderLinesVariable = "TQ_BENCH_ENCODER_LINES";
-
-// The clock time HH:MM:SS.hh of frame n at 25 frames a second.
-QByteArray clockTime(long long n)
-{
-    const long long hundredths = n * 4;
-    const auto two = [](long long v) { return QByteArray::number(v).rightJustified(2, '0'); };
-    return two(hundredths / 360000) + ':' + two(hundredths / 6000 % 60) + ':' +
-           two(hundredths / 100 % 60) + '.' + two(hundredths % 100);
-}
-
-QByteArray progressLine(long long n)
-{
-    return QByteArray("frame=") + QByteArray::number(n).rightJustified(6, ' ') +
-           " fps=512 q=-0.0 size=" + QByteArray::number(n * 12).rightJustified(9, ' ') +
-           "kB time=" + clockTime(n) + " bitrate=2412.6kbits/s speed=20.5x    \r";
-}
 
 // CPU seconds (user and system) used so far by this process, or by its ended children.
 double cpuSeconds(int who)
@@ -110,13 +96,10 @@ int actAsEncoder(int argc, long long lines)
     for (long long n = 1; n <= lines; ++n)
         text += progressLine(n);
     text += "\nvideo:1kB audio:1kB muxing overhead: 0.1%\n";
-    QRandomGenerator sizes(20261213);
-    for (qsizetype at = 0; at < text.size();) {
-        const qsizetype size = std::min<qsizetype>(1 + sizes.bounded(256), text.size() - at);
-        writeAll(text.mid(at, size));
-        at += size;
+    tq::bench::forEachPiece(text, [](const QByteArray& piece) {
+        writeAll(piece);
         std::this_thread::sleep_for(std::chrono::microseconds(150));
-    }
+    });
     return 0;
 }
 
