@@ -59,6 +59,12 @@ double cpuSeconds(int who)
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// CPU seconds used so far by this process and its ended encoder runs together.
+double cpuNow()
+{
+    return cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
+}
+
 // The calling thread's CPU time: what a call cost, whatever else ran on the machine.
 Clock::duration threadCpuTime()
 {
@@ -70,6 +76,13 @@ Clock::duration threadCpuTime()
 struct Cost
 {
     double wall = 0, cpu = 0; // cpu: this process and its encoder runs together
+
+    Cost& operator+=(const Cost& other)
+    {
+        wall += other.wall;
+        cpu += other.cpu;
+        return *this;
+    }
 };
 
 void writeAll(const QByteArray& bytes)
@@ -147,13 +160,12 @@ tq::main& freshWindow(const QString& encoder)
 Cost throughWindow(const QStringList& clips)
 {
     tq::main& window = freshWindow(tq::test::ffmpegProgram());
-    const double cpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
+    const double cpu = cpuNow();
     QElapsedTimer timer;
     timer.start();
     dropOn(window, clips);
     waitForBatchEnd(window);
-    const Cost cost{timer.nsecsElapsed() / 1e9,
-                    cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpu};
+    const Cost cost{timer.nsecsElapsed() / 1e9, cpuNow() - cpu};
     if (window.failedInBatch() != 0)
         std::printf("  (the window's batch had %d failures)\n", window.failedInBatch());
     tq::main::destroyInstance();
@@ -164,7 +176,7 @@ Cost throughWindow(const QStringList& clips)
 // probe run the window makes, so that the two runs per file are compared like for like.
 Cost direct(const QStringList& clips, bool withProbes)
 {
-    const double cpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
+    const double cpu = cpuNow();
     QElapsedTimer timer;
     timer.start();
     for (const QString& clip : clips) {
@@ -184,8 +196,7 @@ Cost direct(const QStringList& clips, bool withProbes)
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             std::printf("  (a direct run failed)\n");
     }
-    return {timer.nsecsElapsed() / 1e9,
-            cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpu};
+    return {timer.nsecsElapsed() / 1e9, cpuNow() - cpu};
 }
 
 long vmHwmKb()
@@ -235,12 +246,9 @@ void overheadOfTheWindow(const QString& folder, int rounds)
                     round + 1, w.wall, d.wall, w.wall / d.wall, w.cpu, d.cpu, w.cpu / d.cpu, p.wall,
                     w.wall / p.wall);
         ratios.push_back(w.wall / d.wall);
-        window.wall += w.wall;
-        window.cpu += w.cpu;
-        plain.wall += d.wall;
-        plain.cpu += d.cpu;
-        probed.wall += p.wall;
-        probed.cpu += p.cpu;
+        window += w;
+        plain += d;
+        probed += p;
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("  all rounds: window %.2f s, direct %.2f s, ratio %.3f (target <= 1.05); median "
