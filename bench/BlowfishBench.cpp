@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -23,6 +24,19 @@ namespace {
 
 constexpr qsizetype BufferSize = 1 << 20;
 constexpr const char* IVHex = "0123456789ABCDEF";
+// Values of tq::Blowfish::Mode.
+constexpr int EcbMode = 0;
+constexpr int CbcMode = 1;
+
+// IVHex as bytes, for OpenSSL's CBC calls (IVHex has upper-case digits only).
+constexpr std::array<unsigned char, 8> IVBytes = [] {
+    const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    std::array<unsigned char, 8> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<unsigned char>(nibble(IVHex[2 * i]) * 16 + nibble(IVHex[2 * i + 1]));
+    }
+    return bytes;
+}();
 
 QByteArray RandomBytes(qsizetype length, quint32 seed)
 {
@@ -49,8 +63,6 @@ const QByteArray& Plain()
     }();
     return plain;
 }
-
-unsigned char IVBytes[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 
 tq::Blowfish OurCipher(int mode)
 {
@@ -93,105 +105,68 @@ void Processed(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * BufferSize);
 }
 
-void OursEcbEncrypt(benchmark::State& state)
+// Runs step on the buffer in place once per iteration. The buffer starts as a copy of start;
+// with Refill, start is copied into it again before every step, so that every step works on
+// the same bytes.
+template <bool Refill, class Step>
+void InPlace(benchmark::State& state, const QByteArray& start, Step&& step)
 {
-    tq::Blowfish bf = OurCipher(0);
-    QByteArray buffer = Plain();
+    QByteArray buffer = start;
     for (auto _ : state) {
-        bf.Encrypt(buffer);
+        if constexpr (Refill) {
+            std::memcpy(buffer.data(), start.constData(), BufferSize);
+        }
+        step(buffer);
         benchmark::ClobberMemory();
     }
     Processed(state);
+}
+
+template <int Mode> void OursEncrypt(benchmark::State& state)
+{
+    tq::Blowfish bf = OurCipher(Mode);
+    InPlace<false>(state, Plain(), [&](QByteArray& buffer) { bf.Encrypt(buffer); });
+}
+
+// Both sides decrypt a fresh copy of the same ciphertext in place each time.
+template <int Mode> void OursDecrypt(benchmark::State& state)
+{
+    tq::Blowfish bf = OurCipher(Mode);
+    InPlace<true>(state, OurCiphertext(Mode), [&](QByteArray& buffer) { bf.Decrypt(buffer); });
 }
 
 void OpenSslEcbEncrypt(benchmark::State& state)
 {
     const BF_KEY key = OpenSslKey();
-    QByteArray buffer = Plain();
-    for (auto _ : state) {
-        OpenSslEcb(key, buffer, BF_ENCRYPT);
-        benchmark::ClobberMemory();
-    }
-    Processed(state);
-}
-
-// Both sides decrypt a fresh copy of the same ciphertext in place each time.
-void OursEcbDecrypt(benchmark::State& state)
-{
-    tq::Blowfish bf = OurCipher(0);
-    const QByteArray cipher = OurCiphertext(0);
-    QByteArray buffer = cipher;
-    for (auto _ : state) {
-        std::memcpy(buffer.data(), cipher.constData(), BufferSize);
-        bf.Decrypt(buffer);
-        benchmark::ClobberMemory();
-    }
-    Processed(state);
+    InPlace<false>(state, Plain(),
+                   [&](QByteArray& buffer) { OpenSslEcb(key, buffer, BF_ENCRYPT); });
 }
 
 void OpenSslEcbDecrypt(benchmark::State& state)
 {
     const BF_KEY key = OpenSslKey();
-    const QByteArray cipher = OurCiphertext(0);
-    QByteArray buffer = cipher;
-    for (auto _ : state) {
-        std::memcpy(buffer.data(), cipher.constData(), BufferSize);
-        OpenSslEcb(key, buffer, BF_DECRYPT);
-        benchmark::ClobberMemory();
-    }
-    Processed(state);
-}
-
-void OursCbcEncrypt(benchmark::State& state)
-{
-    tq::Blowfish bf = OurCipher(1);
-    QByteArray buffer = Plain();
-    for (auto _ : state) {
-        bf.Encrypt(buffer);
-        benchmark::ClobberMemory();
-    }
-    Processed(state);
+    InPlace<true>(state, OurCiphertext(EcbMode),
+                  [&](QByteArray& buffer) { OpenSslEcb(key, buffer, BF_DECRYPT); });
 }
 
 void OpenSslCbcEncrypt(benchmark::State& state)
 {
     const BF_KEY key = OpenSslKey();
-    QByteArray buffer = Plain();
     unsigned char iv[8];
-    std::memcpy(iv, IVBytes, sizeof iv);
-    for (auto _ : state) {
+    std::memcpy(iv, IVBytes.data(), sizeof iv);
+    InPlace<false>(state, Plain(), [&](QByteArray& buffer) {
         BF_cbc_encrypt(Bytes(buffer), Bytes(buffer), long(buffer.size()), &key, iv, BF_ENCRYPT);
-        benchmark::ClobberMemory();
-    }
-    Processed(state);
-}
-
-void OursCbcDecrypt(benchmark::State& state)
-{
-    tq::Blowfish bf = OurCipher(1);
-    const QByteArray cipher = OurCiphertext(1);
-    QByteArray buffer = cipher;
-    for (auto _ : state) {
-        std::memcpy(buffer.data(), cipher.constData(), BufferSize);
-        bf.Decrypt(buffer);
-        benchmark::ClobberMemory();
-    }
-    Processed(state);
+    });
 }
 
 void OpenSslCbcDecrypt(benchmark::State& state)
 {
     const BF_KEY key = OpenSslKey();
-    const QByteArray cipher = OurCiphertext(1);
-    QByteArray buffer = cipher;
     unsigned char iv[8];
-    for (auto _ : state) {
-        std::memcpy(buffer.data(), cipher.constData(), BufferSize);
-        std::memcpy(iv, IVBytes, sizeof iv);
+    InPlace<true>(state, OurCiphertext(CbcMode), [&](QByteArray& buffer) {
+        std::memcpy(iv, IVBytes.data(), sizeof iv);
         BF_cbc_encrypt(Bytes(buffer), Bytes(buffer), long(buffer.size()), &key, iv, BF_DECRYPT);
-        benchmark::ClobberMemory();
-    }
-    Processed(state);
+    });
 }
 
 void OursKeySetup(benchmark::State& state)
@@ -225,10 +200,10 @@ struct Case
 };
 
 const Case Cases[] = {
-    {"ECB encrypt", OursEcbEncrypt, OpenSslEcbEncrypt, true, 0.0},
-    {"ECB decrypt", OursEcbDecrypt, OpenSslEcbDecrypt, true, 1.0},
-    {"CBC encrypt", OursCbcEncrypt, OpenSslCbcEncrypt, true, 0.9},
-    {"CBC decrypt", OursCbcDecrypt, OpenSslCbcDecrypt, true, 1.0},
+    {"ECB encrypt", OursEncrypt<EcbMode>, OpenSslEcbEncrypt, true, 0.0},
+    {"ECB decrypt", OursDecrypt<EcbMode>, OpenSslEcbDecrypt, true, 1.0},
+    {"CBC encrypt", OursEncrypt<CbcMode>, OpenSslCbcEncrypt, true, 0.9},
+    {"CBC decrypt", OursDecrypt<CbcMode>, OpenSslCbcDecrypt, true, 1.0},
     // No slower than 1.1 times OpenSSL's time.
     {"key setup (72-byte key)", OursKeySetup, OpenSslKeySetup, false, 1.0 / 1.1},
 };
