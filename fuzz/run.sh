@@ -33,7 +33,9 @@ seed FuzzConsoleText no-duration '\x00  Duration: N/A, bitrate: N/A\x01size=N/A 
 extra_FuzzConsoleText=(-dict="$root/fuzz/console.dict")
 
 mkdir -p "$build/artifacts"
-export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The project's leak suppressions: caches of system libraries (fontconfig's, loaded on the
+# first label text) that live until the process ends and would be reported against an input.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for target in "${targets[@]}"; do
     log="$build/$target.log"
