@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tq::ConsoleProgress oneProbe;
     oneProbe.StartFile();
     oneProbe.ProbeText(probeWhole);
-    if (oneProbe.Total() != progress.Total() || oneProbe.DurationKnown() != progress.DurationKnown())
+    if (oneProbe.Total() != progress.Total() ||
+        oneProbe.DurationKnown() != progress.DurationKnown())
         Fail("the duration depends on where the probe's text was cut", probeWhole);
 
     progress.StartEncode();
