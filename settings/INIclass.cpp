@@ -2,6 +2,7 @@
 
 #include "cipher/Blowfish.h"
 #include "cipher/RuntimeException.h"
+#include "settings/Numbers.h"
 #include "settings/ResourcesFolder.h"
 
 #include <QButtonGroup>
@@ -17,8 +18,6 @@
 #include <QWidget>
 
 #include <array>
-#include <cmath>
-#include <limits>
 #include <optional>
 
 #ifndef TQ_SETTINGS_KEY
@@ -74,27 +73,6 @@ std::optional<QString> fromBase64(const QString& text)
     if (!decoded)
         return std::nullopt;
     return QString::fromUtf8(*decoded);
-}
-
-std::optional<double> parseNumber(const QString& text)
-{
-    bool ok = false;
-    double value = text.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
-// Truncates toward zero, clamped to the 32-bit range; NaN gives nothing.
-std::optional<qint32> toInt32(double value)
-{
-    if (std::isnan(value))
-        return std::nullopt;
-    if (value <= double(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    if (value >= double(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    return qint32(value);
 }
 
 QString recordNameOf(const QWidget* window)
@@ -185,7 +163,7 @@ const std::array<ControlKind, 5> controlKinds{{
      [](QWidget* w, const QString& v) {
          // Text that is not a number leaves the slider as it is.
          if (auto number = parseNumber(v))
-             if (auto value = toInt32(*number))
+             if (auto value = clampToInt32(*number))
                  static_cast<QSlider*>(w)->setValue(*value);
      }},
     {QLatin1String("lb"), [](QWidget* w) { return qobject_cast<QLabel*>(w) != nullptr; },
@@ -276,7 +254,7 @@ Variant INIclass::INIoptionIN(const QString& options, const QString& name) const
         std::array<qint32, 3> rgb{};
         for (int i = 0; i < 3; ++i) {
             auto number = parseNumber(components.at(i));
-            auto component = number ? toInt32(*number) : std::nullopt;
+            auto component = number ? clampToInt32(*number) : std::nullopt;
             if (!component)
                 return {};
             rgb[i] = *component;

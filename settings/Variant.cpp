@@ -1,9 +1,10 @@
 #include "settings/Variant.h"
 
+#include "settings/Numbers.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace tq {
 
@@ -26,22 +27,16 @@ template <typename Real> QString shortestDecimal(Real value)
     return QString::fromLatin1(buffer.data(), int(result.ptr - buffer.data()));
 }
 
+// Text that is not a number reads as 0.
 double parseDecimal(const QString& text)
 {
-    bool ok = false;
-    double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+    return parseNumber(text.trimmed()).value_or(0.0);
 }
 
+// NaN reads as 0.
 qint32 truncateToInt32(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    if (value >= double(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    return qint32(value);
+    return clampToInt32(value).value_or(0);
 }
 
 } // namespace
