@@ -181,13 +181,15 @@ const std::array<ControlKind, 5> controlKinds{{
      }},
 }};
 
-bool isSupportedControl(QWidget* widget)
+// The kind of the control, or null for a widget of no supported kind. The kinds exclude
+// each other, so the first that fits is the only one.
+const ControlKind* kindOf(QWidget* widget)
 {
     for (const ControlKind& kind : controlKinds) {
         if (kind.is(widget))
-            return true;
+            return &kind;
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -299,12 +301,8 @@ bool INIclass::INIRead(QWidget* window, const QString& path)
         // An entry without a value has no state to give.
         if (!control || parts.size() < 2)
             continue;
-        for (const ControlKind& kind : controlKinds) {
-            if (kind.is(control)) {
-                kind.restore(control, parts.at(1));
-                break;
-            }
-        }
+        if (const ControlKind* kind = kindOf(control))
+            kind->restore(control, parts.at(1));
     }
 
     if (!options.isEmpty())
@@ -396,11 +394,9 @@ void INIclass::INIGetControl(QWidget* window)
     QString field;
     for (QWidget* control : controlsOf(window)) {
         const QString name = control->objectName();
-        const QString lowerName = asciiLower(name);
-        for (const ControlKind& kind : controlKinds) {
-            if (kind.is(control) && lowerName.startsWith(kind.prefix))
-                field += entrySeparator + name + nameSeparator + kind.capture(control);
-        }
+        const ControlKind* kind = kindOf(control);
+        if (kind && asciiLower(name).startsWith(kind->prefix))
+            field += entrySeparator + name + nameSeparator + kind->capture(control);
     }
     INIoutput = field.mid(1).toUtf8();
 }
@@ -408,7 +404,7 @@ void INIclass::INIGetControl(QWidget* window)
 QWidget* INIclass::FindControl(QWidget* window, const QString& name)
 {
     for (QWidget* control : controlsOf(window)) {
-        if (isSupportedControl(control) && equalsIgnoringAsciiCase(control->objectName(), name))
+        if (kindOf(control) && equalsIgnoringAsciiCase(control->objectName(), name))
             return control;
     }
     return nullptr;
