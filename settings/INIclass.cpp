@@ -198,17 +198,28 @@ INIclass::INIclass() : qCK(QStringLiteral(TQ_SETTINGS_KEY)) {}
 
 void INIclass::INIoptionOut(const QString& name, const Variant& value)
 {
-    const QString tag = getTypeOf(value);
-    QString payload;
-    if (tag == QLatin1String("str"))
-        payload = tag + tagSeparator + toBase64(value.toString());
-    else if (tag == QLatin1String("int") || tag == QLatin1String("single") ||
-             tag == QLatin1String("double"))
-        payload = tag + tagSeparator + value.toString();
-    else if (tag == QLatin1String("bool"))
-        payload = tag + tagSeparator + Bool2Str(value.toBool());
-    else if (tag == QLatin1String("color"))
-        payload = tag + tagSeparator + Color2Rgb(value.toColor());
+    std::optional<QString> text;
+    switch (value.kind()) {
+    case Variant::Kind::Int32:
+    case Variant::Kind::Single:
+    case Variant::Kind::Double:
+        text = value.toString();
+        break;
+    case Variant::Kind::String:
+        text = toBase64(value.toString());
+        break;
+    case Variant::Kind::Boolean:
+        text = Bool2Str(value.toBool());
+        break;
+    case Variant::Kind::Color:
+        text = Color2Rgb(value.toColor());
+        break;
+    case Variant::Kind::Empty:
+    case Variant::Kind::Int64:
+        break;
+    }
+    // An empty value, or a kind the store does not write, gives an entry without tag and value.
+    const QString payload = text ? getTypeOf(value) + tagSeparator + *text : QString();
     tempOUT += name + nameSeparator + payload + entrySeparator;
 }
 
