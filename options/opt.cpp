@@ -204,9 +204,8 @@ bool opt::rad1_MouseDown(QRadioButton* /*button*/)
 
 void opt::Label1_Open(QLabel* label)
 {
-    label->setText(kHeadingPrefix + QStringLiteral("Options d'encodage :"));
-    if (!App::instance().fr)
-        label->setText(kHeadingPrefix + QStringLiteral("Encoding options :"));
+    label->setText(kHeadingPrefix + (App::instance().fr ? QStringLiteral("Options d'encodage :")
+                                                        : QStringLiteral("Encoding options :")));
 }
 
 void opt::rad2_Open(QRadioButton* button)
