@@ -31,7 +31,8 @@ std::optional<QVersionNumber> runningVersion()
 
 std::optional<qint32> SystemVersionBySelector(const QString& selector)
 {
-    const auto version = runningVersion();
+    // The running system does not change: it is read once.
+    static const auto version = runningVersion();
     if (!version)
         return std::nullopt;
     if (selector == QLatin1String("sys1"))
