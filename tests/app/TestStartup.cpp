@@ -5,6 +5,7 @@
 #include "app/MacSystemVersion.h"
 #include "app/MenuBar1.h"
 #include "settings/ResourcesFolder.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 using tq::App;
+using tq::test::writeFileBytes;
 
 namespace {
 
@@ -39,14 +41,11 @@ App::VersionQuery versionAnswering(int sys1, int sys2, int sys3, int sysv)
 void writeEncoder(const QString& path, bool executable)
 {
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\nexit 0\n");
-    file.close();
+    QVERIFY(writeFileBytes(path, "#!/bin/sh\nexit 0\n"));
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (executable)
         permissions |= QFileDevice::ExeOwner;
-    QVERIFY(file.setPermissions(permissions));
+    QVERIFY(QFile::setPermissions(path, permissions));
 }
 
 } // namespace

@@ -7,23 +7,16 @@
 //                                              "TQ_SETTINGS_IV=\"${TQ_SETTINGS_IV}\"")
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include "cipher/Blowfish.h"
+#include "TestFiles.h"
 
 #if !defined(TQ_SETTINGS_KEY) || !defined(TQ_SETTINGS_IV)
 #error "SettingsRecord.h needs TQ_SETTINGS_KEY and TQ_SETTINGS_IV"
 #endif
 
 namespace tq::test {
-
-// The whole file, or an empty array when it cannot be read.
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Encrypted settings bytes, decrypted.
 inline QByteArray decryptedRecord(QByteArray bytes)

@@ -1,12 +1,16 @@
 #pragma once
 
-// Proving that nothing else was touched: file hashes and a snapshot of a whole folder tree.
+// Files in tests: writing and reading whole files, copying a clip into a folder tree, and
+// proving that nothing else was touched (file hashes and a snapshot of a whole folder tree).
 //
+//     QVERIFY(writeFileBytes(dir.filePath("a/notes.txt"), "notes"));
 //     const auto before = snapshotTree(dir.path());
 //     ... run the code under test ...
 //     QCOMPARE(snapshotTree(dir.path()), before);   // or compare with an expected change
 
+#include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +18,35 @@
 #include <QString>
 
 namespace tq::test {
+
+// The whole file, or an empty array when it cannot be read.
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes bytes as the whole file at path, making its folders; true when every byte was
+// written. An old file there is removed first: rewriting a truncated file makes ext4 flush
+// it on close, which slows tests that write thousands of files a hundredfold.
+inline bool writeFileBytes(const QString& path, const QByteArray& bytes = {})
+{
+    QFile::remove(path);
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A copy of file at root/relative, folders made as needed; the copy's path, or empty on
+// failure.
+inline QString copyInto(const QString& file, const QString& root, const QString& relative)
+{
+    const QString target = QDir(root).filePath(relative);
+    if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+        return QString();
+    return target;
+}
 
 // SHA-256 of the file's bytes; a null array when it cannot be read.
 inline QByteArray fileHash(const QString& path)

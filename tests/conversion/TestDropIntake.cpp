@@ -6,17 +6,6 @@
 using namespace tq;
 using namespace tq::test;
 
-namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
-
 class TestDropIntake : public QObject
 {
     Q_OBJECT
@@ -35,7 +24,7 @@ void TestDropIntake::filesAreQueuedInDropOrder()
 {
     QTemporaryDir dir;
     const QString b = dir.filePath("b.avi"), a = dir.filePath("a clip.MP4");
-    QVERIFY(writeFile(b, "b") && writeFile(a, "a"));
+    QVERIFY(writeFileBytes(b, "b") && writeFileBytes(a, "a"));
     const auto before = snapshotTree(dir.path());
     QCOMPARE(
         QueueRowsFromDrop({QUrl::fromLocalFile(b), QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)}),
@@ -72,7 +61,7 @@ void TestDropIntake::extensionlessFileGetsMov()
         QSKIP("the temporary folder's path holds a dot, so every path in it has an extension");
     const QDir dir(temporary.filePath("drop"));
     const QString path = dir.filePath(folder.isEmpty() ? name : folder + "/" + name);
-    QVERIFY(writeFile(path, "video bytes"));
+    QVERIFY(writeFileBytes(path, "video bytes"));
     const QByteArray hash = fileHash(path);
 
     const QStringList rows = QueueRowsFromDrop({QUrl::fromLocalFile(path)});
@@ -88,10 +77,10 @@ void TestDropIntake::takenMovNameIsNeverReplaced()
     QTemporaryDir temporary;
     const QDir dir(temporary.filePath("drop"));
     const QString clip = dir.filePath("clip"), taken = dir.filePath("clip.mov");
-    QVERIFY(writeFile(clip, "the dropped file") && writeFile(taken, "somebody's movie"));
+    QVERIFY(writeFileBytes(clip, "the dropped file") && writeFileBytes(taken, "somebody's movie"));
     // A dangling link holds a name as much as a file does.
     const QString other = dir.filePath("other");
-    QVERIFY(writeFile(other, "another dropped file"));
+    QVERIFY(writeFileBytes(other, "another dropped file"));
     QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("other.mov")));
     const auto before = snapshotTree(dir.path());
 
@@ -120,11 +109,11 @@ void TestDropIntake::folderQueuesItsFilesInPathOrder()
     for (const QString& name :
          {"b.avi", "A.mov", "a.avi", "sub/clip", "sub/z.mp4", "sub.avi", "sub/deeper/été.mkv",
           ".hidden.avi", ".cache/x.avi", "sub/.DS_Store"})
-        QVERIFY(writeFile(folder + "/" + name, name.toUtf8()));
+        QVERIFY(writeFileBytes(folder + "/" + name, name.toUtf8()));
     QVERIFY(QDir(folder + "/empty").mkpath("."));
     QVERIFY(QFile::link(folder, folder + "/sub/loop")); // a link back up must not stall
     const QString single = dir.filePath("single");
-    QVERIFY(writeFile(single, "x"));
+    QVERIFY(writeFileBytes(single, "x"));
     const auto before = snapshotTree(folder);
 
     const QStringList rows =
@@ -141,7 +130,7 @@ void TestDropIntake::itemsWithoutAFileAreSkipped()
 {
     QTemporaryDir dir;
     const QString clip = dir.filePath("clip.avi");
-    QVERIFY(writeFile(clip, "c"));
+    QVERIFY(writeFileBytes(clip, "c"));
     const QList<QUrl> urls{QUrl("https://example.org/video.avi"), QUrl(), QUrl("mailto:a@b.c"),
                            QUrl::fromLocalFile(clip), QUrl("data:text/plain,hello")};
     QCOMPARE(QueueRowsFromDrop(urls), QStringList{clip});

@@ -79,10 +79,8 @@ QString TestConsoleBytes::prepare(const FakeRun& probe, const FakeRun& encode)
 {
     const QDir dir(m_dir->path());
     const QString source = dir.filePath("clip.avi");
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly) || file.write("source bytes") != 12)
+    if (!writeFileBytes(source, "source bytes"))
         return {};
-    file.close();
     qputenv("TQ_FAKE_PROBE_PLAN", writeFakePlan(dir.filePath("probe.plan"), probe).toUtf8());
     qputenv("TQ_FAKE_ENCODE_PLAN", writeFakePlan(dir.filePath("encode.plan"), encode).toUtf8());
     return source;
@@ -235,10 +233,8 @@ void TestConsoleBytes::encodeOutcome()
     QVERIFY(!source.isEmpty());
     const QString output = m_dir->filePath("clip_[MP4].mov");
     if (!existingOutput.isNull()) {
+        QVERIFY(writeFileBytes(output, existingOutput));
         QFile file(output);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(existingOutput);
-        file.close();
         // An older file, as the user left it: a rewrite shows in its time even at equal size.
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
@@ -271,15 +267,10 @@ void TestConsoleBytes::encoderThatCannotStart()
 {
     // An encoder file that is not a program: neither run starts.
     const QString notAProgram = m_dir->filePath("ffmpeg");
-    QFile file(notAProgram);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("not a program");
-    file.close();
+    QVERIFY(writeFileBytes(notAProgram, "not a program"));
     const QString first = m_dir->filePath("first.avi"), second = m_dir->filePath("second.avi");
-    for (const QString& path : {first, second}) {
-        QFile source(path);
-        QVERIFY(source.open(QIODevice::WriteOnly));
-    }
+    for (const QString& path : {first, second})
+        QVERIFY(writeFileBytes(path));
 
     main& window = m_driver->open(false, notAProgram);
     QVERIFY(dropFiles(window, {first, second}));

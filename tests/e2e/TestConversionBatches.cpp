@@ -90,9 +90,7 @@ void TestConversionBatches::cleanup()
 
 QString TestConversionBatches::copyClip(const QString& relativePath)
 {
-    const QString path = QDir(m_dir->path()).filePath(relativePath);
-    QDir().mkpath(QFileInfo(path).path());
-    return QFile::copy(m_clip, path) ? path : QString();
+    return copyInto(m_clip, m_dir->path(), relativePath);
 }
 
 void TestConversionBatches::batchOfThree_data()
@@ -240,17 +238,11 @@ void TestConversionBatches::failuresAreMarkedAndTheBatchGoesOn()
     const QDir dir(m_dir->path());
     // Not videos: the encoder fails on them before it opens its output.
     const QString text = dir.filePath("notes.avi"), other = dir.filePath("other.mp4");
-    for (const QString& path : {text, other}) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("These are notes, not a video.\n");
-    }
+    for (const QString& path : {text, other})
+        QVERIFY(writeFileBytes(path, "These are notes, not a video.\n"));
     // other.mp4's output name is taken by a file of the user's, which the run never touched.
     const QString usersFile = dir.filePath("other_[MP4].mov");
-    QFile kept(usersFile);
-    QVERIFY(kept.open(QIODevice::WriteOnly));
-    kept.write("the user's own file");
-    kept.close();
+    QVERIFY(writeFileBytes(usersFile, "the user's own file"));
     const auto before = snapshotTree(m_dir->path());
 
     main& window = m_driver->open(true, ffmpegProgram());
@@ -288,9 +280,7 @@ void TestConversionBatches::extensionLessFileAndFolder()
     const QString taken = m_dir->filePath("taken");
     QVERIFY(QFile::copy(m_clip, taken));
     QFile other(taken + ".mov");
-    QVERIFY(other.open(QIODevice::WriteOnly));
-    other.write("another file");
-    other.close();
+    QVERIFY(writeFileBytes(other.fileName(), "another file"));
     const QString folder = m_dir->filePath("Holiday");
     const QStringList inFolder = {copyClip("Holiday/b.avi"), copyClip("Holiday/a/z.avi"),
                                   copyClip("Holiday/a/plain")};
@@ -325,10 +315,7 @@ void TestConversionBatches::outputsOfOneBatchNeverShareAName()
     const QDir out(m_dir->filePath("out"));
     QVERIFY(out.mkpath("."));
     // Left from before the batch: overwritten, as every earlier output is.
-    QFile earlier(out.filePath("clip_[MP4].mov"));
-    QVERIFY(earlier.open(QIODevice::WriteOnly));
-    earlier.write("an earlier output");
-    earlier.close();
+    QVERIFY(writeFileBytes(out.filePath("clip_[MP4].mov"), "an earlier output"));
 
     main& window = m_driver->open(false, ffmpegProgram());
     window.newdest = true;

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "FakeEncoder.h"
+#include "TestFiles.h"
 #include "WindowDriver.h"
 
 using namespace tq;
@@ -130,9 +131,7 @@ void TestWindowCommands::encoderGetsTheFormatsArguments()
     const QDir dir(m_dir->path());
     const QString sourcePath = dir.filePath(source);
     QVERIFY(dir.mkpath(QFileInfo(sourcePath).path()));
-    QFile sourceFile(sourcePath);
-    QVERIFY(sourceFile.open(QIODevice::WriteOnly));
-    sourceFile.close();
+    QVERIFY(writeFileBytes(sourcePath));
     if (destination == "out")
         QVERIFY(dir.mkpath("out"));
 
@@ -253,9 +252,7 @@ void TestWindowCommands::dropWithoutFilesChangesNothing()
 void TestWindowCommands::missingEncoderWarnsAndQuits()
 {
     const QString clip = m_dir->filePath("clip.avi");
-    QFile file(clip);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QVERIFY(writeFileBytes(clip));
     const QString settings = QDir(m_resources.path()).filePath("main.ini");
     QFile::remove(settings);
 

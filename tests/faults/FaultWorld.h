@@ -50,20 +50,14 @@ public:
     // A copy of clip at the relative path, folders made as needed; empty on failure.
     QString copy(const QString& clip, const QString& relative) const
     {
-        const QString target = path(relative);
-        QDir().mkpath(QFileInfo(target).path());
-        return QFile::copy(clip, target) ? target : QString();
+        return copyInto(clip, m_root.path(), relative);
     }
 
     // A file holding bytes at the relative path; empty on failure.
     QString write(const QString& relative, const QByteArray& bytes) const
     {
         const QString target = path(relative);
-        QDir().mkpath(QFileInfo(target).path());
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return QString();
-        return target;
+        return writeFileBytes(target, bytes) ? target : QString();
     }
 
     void takeSnapshot() { m_before = snapshotTree(m_root.path()); }

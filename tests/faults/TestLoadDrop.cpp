@@ -64,8 +64,7 @@ void TestLoadDrop::initTestCase()
         QString name;
         if (i % 10 == 9) {
             name = QStringLiteral("e%1.mp4").arg(number, 3, 10, QLatin1Char('0'));
-            QFile empty(m_dir.filePath(name));
-            QVERIFY(empty.open(QIODevice::WriteOnly));
+            QVERIFY(writeFileBytes(m_dir.filePath(name)));
             m_empty.insert(name);
         } else {
             name = QStringLiteral("n%1.avi").arg(number, 3, 10, QLatin1Char('0'));

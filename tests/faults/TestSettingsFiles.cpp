@@ -25,13 +25,6 @@ using namespace tq::test;
 
 namespace {
 
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 QByteArray randomBytes(qsizetype size, quint32 seed)
 {
     QRandomGenerator generator(seed);
@@ -157,8 +150,8 @@ void TestSettingsFiles::initTestCase()
 
 void TestSettingsFiles::init()
 {
-    QVERIFY(writeAll(m_resources.filePath("main.ini"), m_savedMain));
-    QVERIFY(writeAll(m_resources.filePath("opt.ini"), m_savedOpt));
+    QVERIFY(writeFileBytes(m_resources.filePath("main.ini"), m_savedMain));
+    QVERIFY(writeFileBytes(m_resources.filePath("opt.ini"), m_savedOpt));
 }
 
 void TestSettingsFiles::cleanup()
@@ -204,9 +197,9 @@ void TestSettingsFiles::damagedFiles()
         return randomBytes(10 * 1024 * 1024, seed);
     };
     if (mainDamaged)
-        QVERIFY(writeAll(m_resources.filePath("main.ini"), damaged(m_savedMain, 1)));
+        QVERIFY(writeFileBytes(m_resources.filePath("main.ini"), damaged(m_savedMain, 1)));
     if (optDamaged)
-        QVERIFY(writeAll(m_resources.filePath("opt.ini"), damaged(m_savedOpt, 2)));
+        QVERIFY(writeFileBytes(m_resources.filePath("opt.ini"), damaged(m_savedOpt, 2)));
 
     main& window = openWindow();
     QVERIFY(!messageShown());

@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "options/opt.h"
 #include "settings/ResourcesFolder.h"
+#include "TestFiles.h"
 #include "WidgetChecks.h"
 
 #include <QApplication>
@@ -401,11 +402,8 @@ void TestOpt::savedLevel()
 
     if (savedIndex)
         saveSelection(savedIndex);
-    if (!fileContent.isEmpty()) {
-        QFile file(m_resources->filePath("opt.ini"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(fileContent);
-    }
+    if (!fileContent.isEmpty())
+        QVERIFY(writeFileBytes(m_resources->filePath("opt.ini"), fileContent));
 
     QCOMPARE(opt::SavedLevel(), level);
     QCOMPARE(opt::existing(), nullptr);

@@ -5,6 +5,7 @@
 #include "conversion/DestinationChooser.h"
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
+#include "TestFiles.h"
 #include "WidgetChecks.h"
 
 #include <QDir>
@@ -211,8 +212,7 @@ private slots:
         QString answer;
         if (answerIsFile) {
             answer = m_folders.filePath("a file.mov");
-            QFile file(answer);
-            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(writeFileBytes(answer));
         }
         choose(window, answer);
 

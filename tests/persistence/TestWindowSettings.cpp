@@ -33,14 +33,6 @@ namespace {
 const QColor defaultGrey(123, 123, 123);
 const QColor chosenBlue(42, 39, 123);
 
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile::remove(path);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 QByteArray base64(const QString& text)
 {
     return text.toUtf8().toBase64();
@@ -204,21 +196,21 @@ private slots:
         if (damage == "missing") {
             QVERIFY(QFile::remove(mainIni()));
         } else if (damage == "empty") {
-            writeAll(mainIni(), {});
+            QVERIFY(writeFileBytes(mainIni()));
         } else if (damage == "foreign") {
             // The dialog's record, readable but for another window.
             tq::opt::instance()->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(QFileInfo(optIni()).isFile());
-            writeAll(mainIni(), fileBytes(optIni()));
+            QVERIFY(writeFileBytes(mainIni(), fileBytes(optIni())));
         } else if (damage == "plain") {
-            writeAll(mainIni(), decryptedRecord(saved));
+            QVERIFY(writeFileBytes(mainIni(), decryptedRecord(saved)));
         } else if (damage == "corrupted") {
             bytes = saved;
             bytes[2] = char(bytes.at(2) ^ 0x55);
-            writeAll(mainIni(), bytes);
+            QVERIFY(writeFileBytes(mainIni(), bytes));
         } else if (damage == "truncated") {
-            writeAll(mainIni(), saved.left(saved.size() / 2 + 3));
+            QVERIFY(writeFileBytes(mainIni(), saved.left(saved.size() / 2 + 3)));
         } else {
             tq::main& window = openWindow();
             tq::INIclass store;
@@ -502,7 +494,7 @@ private slots:
         if (obstacle == "folder") {
             QVERIFY(QDir(resources).mkpath("main.ini/inside"));
         } else {
-            writeAll(place.filePath("plain file"), "not a folder");
+            QVERIFY(writeFileBytes(place.filePath("plain file"), "not a folder"));
             resources = place.filePath("plain file/Resources");
         }
         tq::SetResourcesFolderOverride(resources);

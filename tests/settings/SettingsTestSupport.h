@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/INIclass.h"
+#include "TestFiles.h"
 
 #include <QByteArray>
 #include <QCheckBox>
@@ -121,16 +122,6 @@ inline QByteArray readBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<unreadable>");
     return file.readAll();
-}
-
-// Removes the old file first: rewriting a truncated file makes ext4 flush it on close,
-// which slows the thousands of writes of the robustness test a hundredfold.
-inline bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile::remove(path);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(bytes) == bytes.size();
 }
 
 } // namespace tq

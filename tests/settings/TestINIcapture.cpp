@@ -88,7 +88,7 @@ private:
     bool readRecord(QWidget* window, const QByteArray& record)
     {
         const QString path = resources->filePath(QStringLiteral("record.ini"));
-        if (!writeBytes(path, record))
+        if (!test::writeFileBytes(path, record))
             return false;
         INIclass ini;
         return ini.INIRead(window, path);

@@ -136,7 +136,7 @@ private slots:
         out.isCrypted = true;
         out.INIoptionOut(QStringLiteral("w"), 1);
         out.INIWrite(&saved, {});
-        QVERIFY(writeBytes(formPath(), damage(readBytes(formPath()))));
+        QVERIFY(test::writeFileBytes(formPath(), damage(readBytes(formPath()))));
 
         form window;
         auto* box = window.add<QCheckBox>(QStringLiteral("ckSound"));
@@ -185,8 +185,8 @@ private slots:
     {
         INIclass ini;
         QByteArray record = "FORM-->ckSound:1|w:int;;5#\n";
-        QVERIFY(writeBytes(formPath(),
-                           INIclassTestAccess::CKData(ini, record, QStringLiteral("out"), {})));
+        QVERIFY(test::writeFileBytes(
+            formPath(), INIclassTestAccess::CKData(ini, record, QStringLiteral("out"), {})));
         form window;
         auto* box = window.add<QCheckBox>(QStringLiteral("ckSound"));
         ini.isCrypted = true;

@@ -259,7 +259,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(bool, taken);
         QFETCH(QString, options);
-        QVERIFY(writeBytes(iniPath("prefs"), file));
+        QVERIFY(test::writeFileBytes(iniPath("prefs"), file));
 
         prefs window;
         window.txtName->setText(QStringLiteral("kept"));
@@ -285,7 +285,7 @@ private slots:
 
     void writeWithNothingToStoreEmptiesTheFile()
     {
-        QVERIFY(writeBytes(iniPath("form"), "form-->ckOld:1|\n"));
+        QVERIFY(test::writeFileBytes(iniPath("form"), "form-->ckOld:1|\n"));
         form window;
         window.add<QPushButton>(QStringLiteral("btnGo"));
         INIclass ini;
@@ -364,10 +364,10 @@ private slots:
         QFETCH(QString, target);
         QFETCH(bool, encryptWithoutKey);
         QVERIFY(QDir(resources->path()).mkdir(QStringLiteral("folder")));
-        QVERIFY(writeBytes(resources->filePath("folder/keep.txt"), "folder content"));
-        QVERIFY(writeBytes(resources->filePath("plain.txt"), "plain content"));
+        QVERIFY(test::writeFileBytes(resources->filePath("folder/keep.txt"), "folder content"));
+        QVERIFY(test::writeFileBytes(resources->filePath("plain.txt"), "plain content"));
         const QByteArray previous = "prefs-->ckSound:1#txtName:QW5u|w:int;;1#\n";
-        QVERIFY(writeBytes(iniPath("prefs"), previous));
+        QVERIFY(test::writeFileBytes(iniPath("prefs"), previous));
 
         prefs window;
         INIclass ini;
@@ -392,7 +392,7 @@ private slots:
     {
 #ifdef Q_OS_UNIX
         const QByteArray previous = "prefs-->ckSound:1#txtName:QW5u|\n";
-        QVERIFY(writeBytes(iniPath("prefs"), previous));
+        QVERIFY(test::writeFileBytes(iniPath("prefs"), previous));
         prefs window;
         window.txtName->setText(QString(3000, QLatin1Char('x')));
         INIclass ini;
@@ -423,7 +423,7 @@ private slots:
             QSKIP("running as root, folder permissions do not stop writes");
 #endif
         const QByteArray previous = "prefs-->ckSound:1#txtName:|\n";
-        QVERIFY(writeBytes(iniPath("prefs"), previous));
+        QVERIFY(test::writeFileBytes(iniPath("prefs"), previous));
         QFile::Permissions writable = QFile::permissions(resources->path());
         QVERIFY(QFile::setPermissions(resources->path(), QFile::ReadOwner | QFile::ExeOwner));
         prefs window;

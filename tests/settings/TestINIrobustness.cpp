@@ -214,7 +214,7 @@ private slots:
                 if (generate.below(4) == 0)
                     file = generate.mutate(file);
             }
-            QVERIFY(writeBytes(path, file));
+            QVERIFY(test::writeFileBytes(path, file));
             QByteArray parsed = file;
             if (encrypted)
                 parsed = INIclassTestAccess::CKData(ini, parsed, QStringLiteral("in"), {});

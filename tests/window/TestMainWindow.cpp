@@ -5,6 +5,7 @@
 #include "app/MenuBar1.h"
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
+#include "TestFiles.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 using tq::App;
+using namespace tq::test;
 
 namespace {
 
@@ -165,18 +167,14 @@ class TestMainWindow : public QObject
     void setImg(const QByteArray& bytes)
     {
         QFile::remove(m_resources.filePath("img.png"));
-        if (!bytes.isNull()) {
-            QFile file(m_resources.filePath("img.png"));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
+        if (!bytes.isNull())
+            QVERIFY(writeFileBytes(m_resources.filePath("img.png"), bytes));
         tq::forgetImg();
     }
 
     static QByteArray artwork()
     {
-        QFile file(qEnvironmentVariable("TQ_SOURCE_DIR") + "/Resources/img.png");
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return fileBytes(qEnvironmentVariable("TQ_SOURCE_DIR") + "/Resources/img.png");
     }
 
 private slots:
@@ -517,9 +515,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = folder.filePath("clip.xyz"); // any type is taken
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        QVERIFY(writeFileBytes(path));
 
         App::instance().fr = false;
         RecordingWindow window;
