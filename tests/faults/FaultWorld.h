@@ -11,6 +11,9 @@
 //     ... drop, wait for the batch's end ...
 //     QVERIFY2(world.changes({"src/a_[MP4].mov"}).isEmpty(), ...);
 //
+// FaultFixture holds what every fault test sets up: its clip, and for each test function a
+// fresh world with a window driver over the world's Resources folder.
+//
 // Plus what every fault run checks of the window: the "[Completed]" and "[Failed]" marks in
 // the order of the queue, and the batch's closing text.
 
@@ -24,9 +27,12 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QScopedPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace tq::test {
 
@@ -94,6 +100,52 @@ private:
     QString m_oldCurrent;
     QTemporaryDir m_root;
     QMap<QString, QByteArray> m_before;
+};
+
+// Inherited by a fault test: the clip it converts, made once in initTestCase, and the world
+// and window driver of the running test function.
+//
+//     initTestCase:  QVERIFY(m_clips.isValid()); QVERIFY(!makeTestClip("clip.avi").isEmpty());
+//     init:          QVERIFY(openWorld());
+//     cleanup:       QVERIFY2(closeWorld(), "a child process outlived the window");
+class FaultFixture
+{
+protected:
+    // One second of 160x120 video with sound named fileName in m_clips, as m_clip; empty when
+    // it cannot be made.
+    QString makeTestClip(const QString& fileName)
+    {
+        m_clip = tq::test::makeClip(m_clips.path(), fileName, 1, 160, 120, true);
+        return m_clip;
+    }
+
+    // A fresh world and a window driver over its Resources folder; false when the world's
+    // folder cannot be made.
+    bool openWorld()
+    {
+        m_world.reset(new FaultWorld);
+        if (!m_world->isValid())
+            return false;
+        m_driver.reset(new WindowDriver(m_world->path(QStringLiteral("Resources"))));
+        return true;
+    }
+
+    // Ends the test function's window, runs the test's own clean-up (hook: unmounting,
+    // modes back) while the world is still there, then removes the world. True when no child
+    // process outlived the window.
+    bool closeWorld(const std::function<void()>& hook = {})
+    {
+        m_driver.reset();
+        if (hook)
+            hook();
+        m_world.reset();
+        return childProcesses().isEmpty();
+    }
+
+    QTemporaryDir m_clips;
+    QString m_clip;
+    QScopedPointer<FaultWorld> m_world;
+    QScopedPointer<WindowDriver> m_driver;
 };
 
 // The run marks in the console, in order: "Completed" or "Failed" for each encode run.

@@ -11,7 +11,7 @@
 using namespace tq;
 using namespace tq::test;
 
-class TestFaultsEnvironment : public QObject
+class TestFaultsEnvironment : public QObject, protected FaultFixture
 {
     Q_OBJECT
 
@@ -23,10 +23,6 @@ private slots:
     void fullDestinationFailsTheFileThatRunsOut();
 
 private:
-    QTemporaryDir m_clips;
-    QString m_clip;
-    QScopedPointer<FaultWorld> m_world;
-    QScopedPointer<WindowDriver> m_driver;
     QString m_mounted; // a tmpfs this test mounted, unmounted at cleanup
 };
 
@@ -35,26 +31,23 @@ void TestFaultsEnvironment::initTestCase()
     if (!haveEncoder())
         QSKIP("ffmpeg and ffprobe were not found at configure time");
     QVERIFY(m_clips.isValid());
-    m_clip = makeClip(m_clips.path(), "clip.avi", 1, 160, 120, true);
-    QVERIFY(!m_clip.isEmpty());
+    QVERIFY(!makeTestClip("clip.avi").isEmpty());
 }
 
 void TestFaultsEnvironment::init()
 {
-    m_world.reset(new FaultWorld);
-    QVERIFY(m_world->isValid());
-    m_driver.reset(new WindowDriver(m_world->path("Resources")));
+    QVERIFY(openWorld());
 }
 
 void TestFaultsEnvironment::cleanup()
 {
-    m_driver.reset();
-    if (!m_mounted.isEmpty()) {
-        QProcess::execute(QStringLiteral("umount"), {m_mounted});
-        m_mounted.clear();
-    }
-    m_world.reset();
-    QVERIFY2(childProcesses().isEmpty(), "a child process outlived the window");
+    const bool noChildLeft = closeWorld([this] {
+        if (!m_mounted.isEmpty()) {
+            QProcess::execute(QStringLiteral("umount"), {m_mounted});
+            m_mounted.clear();
+        }
+    });
+    QVERIFY2(noChildLeft, "a child process outlived the window");
 }
 
 void TestFaultsEnvironment::destinationDeletedMidBatch()

@@ -11,7 +11,7 @@
 using namespace tq;
 using namespace tq::test;
 
-class TestFaultsInput : public QObject
+class TestFaultsInput : public QObject, protected FaultFixture
 {
     Q_OBJECT
 
@@ -23,12 +23,6 @@ private slots:
     void sourceGoneBeforeItsTurn_data();
     void sourceGoneBeforeItsTurn();
     void killedEncoderFailsItsFile();
-
-private:
-    QTemporaryDir m_clips;
-    QString m_clip;
-    QScopedPointer<FaultWorld> m_world;
-    QScopedPointer<WindowDriver> m_driver;
 };
 
 void TestFaultsInput::initTestCase()
@@ -36,22 +30,17 @@ void TestFaultsInput::initTestCase()
     if (!haveEncoder())
         QSKIP("ffmpeg and ffprobe were not found at configure time");
     QVERIFY(m_clips.isValid());
-    m_clip = makeClip(m_clips.path(), "clip.mp4", 1, 160, 120, true);
-    QVERIFY(!m_clip.isEmpty());
+    QVERIFY(!makeTestClip("clip.mp4").isEmpty());
 }
 
 void TestFaultsInput::init()
 {
-    m_world.reset(new FaultWorld);
-    QVERIFY(m_world->isValid());
-    m_driver.reset(new WindowDriver(m_world->path("Resources")));
+    QVERIFY(openWorld());
 }
 
 void TestFaultsInput::cleanup()
 {
-    m_driver.reset();
-    m_world.reset();
-    QVERIFY2(childProcesses().isEmpty(), "a child process outlived the window");
+    QVERIFY2(closeWorld(), "a child process outlived the window");
 }
 
 void TestFaultsInput::filesThatAreNoVideoFail()

@@ -21,7 +21,7 @@ QString repeated(const QString& piece, int times)
 
 } // namespace
 
-class TestFaultsNames : public QObject
+class TestFaultsNames : public QObject, protected FaultFixture
 {
     Q_OBJECT
 
@@ -30,12 +30,6 @@ private slots:
     void init();
     void cleanup();
     void oddNamesConvertToTheirOwnOutputs();
-
-private:
-    QTemporaryDir m_clips;
-    QString m_clip;
-    QScopedPointer<FaultWorld> m_world;
-    QScopedPointer<WindowDriver> m_driver;
 };
 
 void TestFaultsNames::initTestCase()
@@ -43,22 +37,17 @@ void TestFaultsNames::initTestCase()
     if (!haveEncoder())
         QSKIP("ffmpeg and ffprobe were not found at configure time");
     QVERIFY(m_clips.isValid());
-    m_clip = makeClip(m_clips.path(), "clip.avi", 1, 160, 120, true);
-    QVERIFY(!m_clip.isEmpty());
+    QVERIFY(!makeTestClip("clip.avi").isEmpty());
 }
 
 void TestFaultsNames::init()
 {
-    m_world.reset(new FaultWorld);
-    QVERIFY(m_world->isValid());
-    m_driver.reset(new WindowDriver(m_world->path("Resources")));
+    QVERIFY(openWorld());
 }
 
 void TestFaultsNames::cleanup()
 {
-    m_driver.reset();
-    m_world.reset();
-    QVERIFY2(childProcesses().isEmpty(), "a child process outlived the window");
+    QVERIFY2(closeWorld(), "a child process outlived the window");
 }
 
 void TestFaultsNames::oddNamesConvertToTheirOwnOutputs()

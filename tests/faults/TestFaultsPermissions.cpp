@@ -39,7 +39,7 @@ mode_t modeOf(const QString& path)
 
 } // namespace
 
-class TestFaultsPermissions : public QObject
+class TestFaultsPermissions : public QObject, protected FaultFixture
 {
     Q_OBJECT
 
@@ -50,12 +50,6 @@ private slots:
     void unreadableSourceFails();
     void readOnlyDestinationFailsEveryFile_data();
     void readOnlyDestinationFailsEveryFile();
-
-private:
-    QTemporaryDir m_clips;
-    QString m_clip;
-    QScopedPointer<FaultWorld> m_world;
-    QScopedPointer<WindowDriver> m_driver;
 };
 
 void TestFaultsPermissions::initTestCase()
@@ -67,27 +61,24 @@ void TestFaultsPermissions::initTestCase()
         QSKIP("this process reads files of mode 000 (root, not run as nobody: setpriv missing "
               "or the build folder closed to nobody): unreadable files and read-only folders "
               "cannot be made here");
-    m_clip = makeClip(m_clips.path(), "clip.avi", 1, 160, 120, true);
-    QVERIFY(!m_clip.isEmpty());
+    QVERIFY(!makeTestClip("clip.avi").isEmpty());
 }
 
 void TestFaultsPermissions::init()
 {
-    m_world.reset(new FaultWorld);
-    QVERIFY(m_world->isValid());
-    m_driver.reset(new WindowDriver(m_world->path("Resources")));
+    QVERIFY(openWorld());
 }
 
 void TestFaultsPermissions::cleanup()
 {
-    m_driver.reset();
     // Modes back, so that the temporary folder can be removed.
-    if (m_world) {
-        for (const char* path : {"src/locked.avi", "src", "out"})
-            ::chmod(QFile::encodeName(m_world->path(path)).constData(), 0755);
-    }
-    m_world.reset();
-    QVERIFY2(childProcesses().isEmpty(), "a child process outlived the window");
+    const bool noChildLeft = closeWorld([this] {
+        if (m_world) {
+            for (const char* path : {"src/locked.avi", "src", "out"})
+                ::chmod(QFile::encodeName(m_world->path(path)).constData(), 0755);
+        }
+    });
+    QVERIFY2(noChildLeft, "a child process outlived the window");
 }
 
 void TestFaultsPermissions::unreadableSourceFails()
