@@ -149,8 +149,7 @@ void TestConversionInterrupts::quittingMidEncodeLeavesNothingBehind()
         window.close();
     });
     QTimer::singleShot(0, &window, [&] { dropFiles(window, {source}); });
-    QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(1); }); // it did not quit
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(execGuarded(60000), 0); // 1: it did not quit
 
     QVERIFY2(sizeAtClose > 0, "the window closed before the encoder wrote");
     QCOMPARE(encodersAtClose.size(), 1);

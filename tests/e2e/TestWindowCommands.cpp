@@ -274,8 +274,7 @@ void TestWindowCommands::missingEncoderWarnsAndQuits()
         box->button(QMessageBox::Ok)->click();
     });
     answer.start(20);
-    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); }); // it did not quit
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(execGuarded(20000), 0); // 1: it did not quit
 
     QCOMPARE(warning, QString("Warning : FFMPEG binary not found."));
     QVERIFY2(windowHidden, "the window shows behind the warning");

@@ -19,6 +19,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QtTest>
 
 namespace tq::test {
@@ -49,6 +50,25 @@ public:
         return window;
     }
 };
+
+// Runs the application's event loop until something ends it, or ends it with 1 once
+// timeoutMs have passed; the loop's return value. The time limit ends with the loop.
+inline int execGuarded(int timeoutMs)
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    limit.start(timeoutMs);
+    return QApplication::exec();
+}
+
+// Closes the window as the user does, inside the application's event loop, which the close
+// ends; the loop's return value: 0 when the close ended it, 1 when it did not in timeoutMs.
+inline int closeInEventLoop(main& window, int timeoutMs = 10000)
+{
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    return execGuarded(timeoutMs);
+}
 
 inline QList<QUrl> fileUrls(const QStringList& paths)
 {

@@ -153,8 +153,7 @@ void TestQuitting::quitting()
         });
     }
     QTimer::singleShot(0, &window, [&] { dropFiles(window, sources); });
-    QTimer::singleShot(90000, qApp, [] { QCoreApplication::exit(1); }); // it did not quit
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(execGuarded(90000), 0); // 1: it did not quit
 
     QVERIFY(closed);
     QCOMPARE(runningAtClose, true);

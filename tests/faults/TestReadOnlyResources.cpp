@@ -31,9 +31,7 @@ bool closeForReal(main& window)
     QObject::connect(&watch, &QTimer::timeout, &window,
                      [&] { messageDuringClose |= messageShown(); });
     watch.start(20);
-    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
-    QTimer::singleShot(0, &window, [&window] { window.close(); });
-    return QApplication::exec() == 0 && !messageDuringClose;
+    return closeInEventLoop(window) == 0 && !messageDuringClose;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "settings/ResourcesFolder.h"
 #include "SettingsRecord.h"
 #include "TestFiles.h"
+#include "tests/e2e/WindowDriver.h"
 #include "WidgetChecks.h"
 
 #include <QMessageBox>
@@ -97,13 +98,7 @@ main& TestSettingsFiles::openWindow()
 void TestSettingsFiles::closeWindow()
 {
     QVERIFY(main::hasInstance());
-    main& window = main::instance();
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-    guard.start(10000);
-    QTimer::singleShot(0, &window, [&window] { window.close(); });
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(closeInEventLoop(main::instance()), 0);
     main::destroyInstance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

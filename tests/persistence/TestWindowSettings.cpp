@@ -11,6 +11,7 @@
 #include "settings/ResourcesFolder.h"
 #include "SettingsRecord.h"
 #include "TestMedia.h"
+#include "tests/e2e/WindowDriver.h"
 #include "WidgetChecks.h"
 
 #include <QApplication>
@@ -71,13 +72,7 @@ class TestWindowSettings : public QObject
     void closeWindow()
     {
         QVERIFY(tq::main::hasInstance());
-        tq::main& window = tq::main::instance();
-        QTimer guard; // the close did not end the loop
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-        guard.start(5000);
-        QTimer::singleShot(0, &window, [&window] { window.close(); });
-        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(closeInEventLoop(tq::main::instance(), 5000), 0);
         tq::main::destroyInstance();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -6,6 +6,7 @@
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
 #include "TestFiles.h"
+#include "tests/e2e/WindowDriver.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -626,9 +627,7 @@ private slots:
     {
         tq::main& window = openWindow(true);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTimer::singleShot(0, &window, [&window] { window.close(); });
-        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); }); // it did not quit
-        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(closeInEventLoop(window, 5000), 0); // 1: it did not quit
         QVERIFY(!window.isVisible());
     }
 };
