@@ -38,8 +38,8 @@ public:
         App::instance().reset();
     }
 
-    // A fresh shared window, shown, with the given language and encoder.
-    main& open(bool french, const QString& encoder)
+    // A fresh shared window, shown, with the given language and encoder (none by default).
+    main& open(bool french, const QString& encoder = QString())
     {
         main::destroyInstance();
         App::instance().reset();

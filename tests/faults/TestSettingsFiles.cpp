@@ -74,26 +74,17 @@ private slots:
     void damagedFiles();
 
 private:
-    main& openWindow();
     // Closes the window as the user does, inside the application's event loop.
     void closeWindow();
 
     QTemporaryDir m_home;
     QTemporaryDir m_resources;
+    QScopedPointer<WindowDriver> m_driver;
     QTemporaryDir m_folders;
     WindowState m_defaults;
     WindowState m_saved;
     QByteArray m_savedMain, m_savedOpt;
 };
-
-main& TestSettingsFiles::openWindow()
-{
-    App::instance().reset();
-    App::instance().fr = false;
-    main& window = main::instance();
-    window.show();
-    return window;
-}
 
 void TestSettingsFiles::closeWindow()
 {
@@ -107,10 +98,10 @@ void TestSettingsFiles::initTestCase()
 {
     QVERIFY(m_home.isValid() && m_resources.isValid() && m_folders.isValid());
     qputenv("HOME", m_home.path().toUtf8());
-    SetResourcesFolderOverride(m_resources.path());
+    m_driver.reset(new WindowDriver(m_resources.path()));
 
     // The defaults: a first start with no files at all.
-    m_defaults = stateOf(openWindow());
+    m_defaults = stateOf(m_driver->open(false));
     QCOMPARE(main::instance().level, 0);
     closeWindow();
 
@@ -118,7 +109,7 @@ void TestSettingsFiles::initTestCase()
     // place, a destination folder. Its files are the good ones each row starts from.
     QFile::remove(m_resources.filePath("main.ini"));
     QFile::remove(m_resources.filePath("opt.ini"));
-    main& window = openWindow();
+    main& window = m_driver->open(false);
     window.setGeometry(QRect(QPoint(301, 202), window.size()));
     QTest::mouseClick(window.Rad2(), Qt::LeftButton, {}, onIndicator(window.Rad2()));
     QTest::mouseClick(window.btnopt(), Qt::LeftButton);
@@ -136,7 +127,7 @@ void TestSettingsFiles::initTestCase()
     m_savedOpt = fileBytes(m_resources.filePath("opt.ini"));
     QVERIFY(!m_savedMain.isEmpty() && !m_savedOpt.isEmpty());
 
-    m_saved = stateOf(openWindow());
+    m_saved = stateOf(m_driver->open(false));
     QCOMPARE(main::instance().level, 3);
     QVERIFY(!(m_saved == m_defaults));
     QVERIFY(m_saved.rad2 && m_saved.newdest && m_saved.tmpdoss == m_folders.path());
@@ -160,8 +151,7 @@ void TestSettingsFiles::cleanup()
 
 void TestSettingsFiles::cleanupTestCase()
 {
-    SetResourcesFolderOverride({});
-    App::instance().reset();
+    m_driver.reset();
 }
 
 void TestSettingsFiles::damagedFiles_data()
@@ -196,7 +186,7 @@ void TestSettingsFiles::damagedFiles()
     if (optDamaged)
         QVERIFY(writeFileBytes(m_resources.filePath("opt.ini"), damaged(m_savedOpt, 2)));
 
-    main& window = openWindow();
+    main& window = m_driver->open(false);
     QVERIFY(!messageShown());
     const WindowState opened = stateOf(window);
     if (mainDamaged) {

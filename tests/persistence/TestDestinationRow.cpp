@@ -6,6 +6,7 @@
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
 #include "TestFiles.h"
+#include "tests/e2e/WindowDriver.h"
 #include "WidgetChecks.h"
 
 #include <QDir>
@@ -73,15 +74,7 @@ class TestDestinationRow : public QObject
     QTemporaryDir m_resources;
     QTemporaryDir m_folders;
     ChooserScript m_script;
-
-    tq::main& openWindow(bool french)
-    {
-        tq::main::destroyInstance();
-        App::instance().fr = french;
-        tq::main& window = tq::main::instance();
-        window.show();
-        return window;
-    }
+    QScopedPointer<WindowDriver> m_driver;
 
     // A real folder under the temporary folder, made on demand.
     QString folder(const QString& relative)
@@ -102,7 +95,7 @@ private slots:
     {
         QVERIFY(m_resources.isValid());
         QVERIFY(m_folders.isValid());
-        tq::SetResourcesFolderOverride(m_resources.path());
+        m_driver.reset(new WindowDriver(m_resources.path()));
         tq::SetFolderChooser([this](QWidget*, const QString& prompt, const QString& start) {
             ++m_script.calls;
             m_script.prompts.append(prompt);
@@ -122,7 +115,7 @@ private slots:
     void cleanupTestCase()
     {
         tq::SetFolderChooser({});
-        tq::SetResourcesFolderOverride({});
+        m_driver.reset();
     }
 
     // The label shows a fitting path whole, a long one as its head, "(...)" and
@@ -144,7 +137,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, head);
         QFETCH(int, tail);
-        tq::main& window = openWindow(true);
+        tq::main& window = m_driver->open(true);
         QLabel* label = window.lchem();
         const int limit = label->width() - 8;
         QCOMPARE(limit, 333);
@@ -201,7 +194,7 @@ private slots:
     {
         QFETCH(bool, chosenBefore);
         QFETCH(bool, answerIsFile);
-        tq::main& window = openWindow(false);
+        tq::main& window = m_driver->open(false);
         if (chosenBefore)
             choose(window, folder("kept"));
         const QString text = window.lchem()->text();
@@ -242,7 +235,7 @@ private slots:
         QFETCH(bool, french);
         QFETCH(QString, defaultText);
         QFETCH(QString, prompt);
-        tq::main& window = openWindow(french);
+        tq::main& window = m_driver->open(french);
         const QString chosen = folder("cleared");
         choose(window, chosen);
         QCOMPARE(textColour(window.lchem()), chosenBlue);
@@ -268,7 +261,7 @@ private slots:
     // text back and disables itself.
     void clearWithoutFolder()
     {
-        tq::main& window = openWindow(false);
+        tq::main& window = m_driver->open(false);
         window.lchem()->setText(QStringLiteral("something else"));
         window.btnadest()->setEnabled(true);
         QTest::mouseClick(window.btnadest(), Qt::LeftButton);
@@ -280,7 +273,7 @@ private slots:
 
     void newFolderReplacesTheOld()
     {
-        tq::main& window = openWindow(true);
+        tq::main& window = m_driver->open(true);
         const QString longPath = folder(QString(150, 'a'));
         choose(window, longPath);
         QVERIFY(window.lchem()->text().contains("(...)"));

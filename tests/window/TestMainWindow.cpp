@@ -153,17 +153,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
     QTemporaryDir m_resources;
-
-    // A fresh shared window opened with the given language.
-    tq::main& openWindow(bool french)
-    {
-        tq::main::destroyInstance();
-        App::instance().reset();
-        App::instance().fr = french;
-        tq::main& window = tq::main::instance();
-        window.show();
-        return window;
-    }
+    QScopedPointer<WindowDriver> m_driver;
 
     void setImg(const QByteArray& bytes)
     {
@@ -183,17 +173,13 @@ private slots:
     {
         QVERIFY(m_resources.isValid());
         QVERIFY2(!artwork().isEmpty(), "Resources/img.png of the source tree is needed");
-        tq::SetResourcesFolderOverride(m_resources.path());
+        m_driver.reset(new WindowDriver(m_resources.path()));
         setImg(artwork());
     }
 
     void cleanup() { tq::main::destroyInstance(); }
 
-    void cleanupTestCase()
-    {
-        tq::SetResourcesFolderOverride({});
-        App::instance().reset();
-    }
+    void cleanupTestCase() { m_driver.reset(); }
 
     void controlsAfterOpening_data()
     {
@@ -307,7 +293,7 @@ private slots:
         QFETCH(bool, visible);
         QFETCH(bool, enabled);
 
-        tq::main& window = openWindow(french);
+        tq::main& window = m_driver->open(french);
         auto* widget = qobject_cast<QWidget*>(control(window, name));
         QVERIFY2(widget, qPrintable(name));
         QCOMPARE(widget->objectName(), name);
@@ -321,7 +307,7 @@ private slots:
 
     void creationOrderIsChildOrder()
     {
-        tq::main& window = openWindow(true);
+        tq::main& window = m_driver->open(true);
         QStringList walked;
         // findChildren walks depth first, in creation order.
         for (QObject* child : window.findChildren<QObject*>()) {
@@ -338,7 +324,7 @@ private slots:
 
     void windowProperties()
     {
-        tq::main& window = openWindow(false);
+        tq::main& window = m_driver->open(false);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("-= Trevalo Quelvane =-"));
         QCOMPARE(window.size(), QSize(506, 274));
@@ -358,7 +344,7 @@ private slots:
 
     void initialState()
     {
-        tq::main& window = openWindow(true);
+        tq::main& window = m_driver->open(true);
         QVERIFY(window.Rad1()->isChecked());
         QVERIFY(!window.Rad2()->isChecked());
         QVERIFY(!window.Rad3()->isChecked());
@@ -425,7 +411,7 @@ private slots:
         QFETCH(int, role);
         QFETCH(QColor, colour);
 
-        tq::main& window = openWindow(true);
+        tq::main& window = m_driver->open(true);
         auto* widget = qobject_cast<QWidget*>(control(window, name));
         QVERIFY(widget);
         const QFont font = widget->font();
@@ -441,7 +427,7 @@ private slots:
 
     void consoleAndBandsLook()
     {
-        tq::main& window = openWindow(true);
+        tq::main& window = m_driver->open(true);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         tq::ConsoleTextArea* console = window.OutputField();
         QCOMPARE(console->frameShape(), QFrame::NoFrame);
@@ -484,7 +470,7 @@ private slots:
         setImg(file);
         auto restore = qScopeGuard([this] { setImg(artwork()); });
 
-        tq::main& window = openWindow(true);
+        tq::main& window = m_driver->open(true);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QImage seen =
             window.grab(inWindow(window.im())).toImage().convertToFormat(QImage::Format_RGB32);
@@ -568,7 +554,7 @@ private slots:
     void newestLineStaysInView()
     {
         QFETCH(bool, pieces);
-        tq::main& window = openWindow(true);
+        tq::main& window = m_driver->open(true);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         tq::ConsoleTextArea* console = window.OutputField();
         for (int line = 1; line <= 60; ++line) {
@@ -607,7 +593,7 @@ private slots:
 
     void opensAboveScreenCentre()
     {
-        tq::main& window = openWindow(true);
+        tq::main& window = m_driver->open(true);
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         const QPoint expected((screen.width() - 506) / 2, (screen.height() - 274) / 2 - 100);
         QCOMPARE(window.geometry().topLeft(), expected);
@@ -616,7 +602,7 @@ private slots:
 
     void sharedInstance()
     {
-        tq::main& window = openWindow(true);
+        tq::main& window = m_driver->open(true);
         QCOMPARE(&tq::main::instance(), &window);
         QVERIFY(tq::main::hasInstance());
         tq::main::destroyInstance();
@@ -625,7 +611,7 @@ private slots:
 
     void closingQuitsTheApplication()
     {
-        tq::main& window = openWindow(true);
+        tq::main& window = m_driver->open(true);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(closeInEventLoop(window, 5000), 0); // 1: it did not quit
         QVERIFY(!window.isVisible());
