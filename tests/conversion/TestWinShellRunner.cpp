@@ -49,6 +49,15 @@ QStringList longEncode(const QString& output, bool ignoreStandardInput)
     return arguments;
 }
 
+// Starts the long encode into output and waits for the encoder's first "time=" report;
+// false when none came within 30 seconds.
+bool startLongEncode(WinShellRunner& runner, const Reader& reader, const QString& output,
+                     bool ignoreStandardInput = false)
+{
+    runner.Start(ffmpegProgram(), longEncode(output, ignoreStandardInput));
+    return QTest::qWaitFor([&] { return reader.text().contains("time="); }, 30000);
+}
+
 } // namespace
 
 class TestWinShellRunner : public QObject
@@ -214,8 +223,7 @@ void TestWinShellRunner::abandonedRunIsNeverReported()
     QTemporaryDir dir;
     WinShellRunner runner;
     Reader reader(&runner);
-    runner.Start(ffmpegProgram(), longEncode(dir.filePath("long.mkv"), false));
-    QTRY_VERIFY_WITH_TIMEOUT(reader.text().contains("time="), 30000);
+    QVERIFY(startLongEncode(runner, reader, dir.filePath("long.mkv")));
     QCOMPARE(childProcesses("ffmpeg").size(), 1);
 
     runner.Abandon();
@@ -252,8 +260,7 @@ void TestWinShellRunner::stopAndWaitEndsTheEncoder()
     Reader reader(&runner);
     QCOMPARE(runner.StopAndWait(), WinShellRunner::StopOutcome::NothingRunning);
 
-    runner.Start(ffmpegProgram(), longEncode(output, ignoreStandardInput));
-    QTRY_VERIFY_WITH_TIMEOUT(reader.text().contains("time="), 30000);
+    QVERIFY(startLongEncode(runner, reader, output, ignoreStandardInput));
     QCOMPARE(runner.StopAndWait(300, 3000), outcome);
     QVERIFY(childProcesses().isEmpty());
     QVERIFY(!runner.IsRunning());
@@ -273,8 +280,7 @@ void TestWinShellRunner::noEncoderOutlivesTheRunner()
     {
         WinShellRunner runner;
         Reader reader(&runner);
-        runner.Start(ffmpegProgram(), longEncode(dir.filePath("long.mkv"), false));
-        QTRY_VERIFY_WITH_TIMEOUT(reader.text().contains("time="), 30000);
+        QVERIFY(startLongEncode(runner, reader, dir.filePath("long.mkv")));
         QCOMPARE(childProcesses("ffmpeg").size(), 1);
     }
     QVERIFY(childProcesses().isEmpty());
