@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace tq::test {
 
@@ -80,6 +82,40 @@ inline QMap<QString, QByteArray> snapshotTree(const QString& root)
             snapshot.insert(relative, fileHash(path));
     }
     return snapshot;
+}
+
+// How a tree's snapshot now differs from before beyond the expected changes: the entries in
+// added must be new, those in removed must be gone (paths relative to the root), and every
+// other entry must be there with the same bytes. One line per difference ("gone: ",
+// "changed: ", "appeared: ", "still there: ", "already there before: ", "missing: " and the
+// path); empty when nothing else changed.
+inline QStringList treeChanges(const QMap<QString, QByteArray>& before,
+                               const QMap<QString, QByteArray>& now, const QStringList& added,
+                               const QStringList& removed = {})
+{
+    const QSet<QString> expectedNew(added.begin(), added.end());
+    const QSet<QString> expectedGone(removed.begin(), removed.end());
+    QStringList problems;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (expectedGone.contains(it.key())) {
+            if (now.contains(it.key()))
+                problems << QStringLiteral("still there: ") + it.key();
+        } else if (!now.contains(it.key())) {
+            problems << QStringLiteral("gone: ") + it.key();
+        } else if (now.value(it.key()) != it.value()) {
+            problems << QStringLiteral("changed: ") + it.key();
+        }
+    }
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (!before.contains(it.key()) && !expectedNew.contains(it.key()))
+            problems << QStringLiteral("appeared: ") + it.key();
+    for (const QString& name : added) {
+        if (before.contains(name))
+            problems << QStringLiteral("already there before: ") + name;
+        else if (!now.contains(name))
+            problems << QStringLiteral("missing: ") + name;
+    }
+    return problems;
 }
 
 } // namespace tq::test

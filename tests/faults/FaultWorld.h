@@ -28,7 +28,6 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QScopedPointer>
-#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -73,27 +72,8 @@ public:
     // else must be there with the same bytes. Empty when nothing else changed.
     QString changes(const QStringList& added, const QStringList& removed = {}) const
     {
-        const QMap<QString, QByteArray> now = snapshotTree(m_root.path());
-        const QSet<QString> expectedNew(added.begin(), added.end());
-        const QSet<QString> expectedGone(removed.begin(), removed.end());
-        QStringList problems;
-        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
-            if (expectedGone.contains(it.key())) {
-                if (now.contains(it.key()))
-                    problems << QStringLiteral("still there: ") + it.key();
-            } else if (!now.contains(it.key())) {
-                problems << QStringLiteral("gone: ") + it.key();
-            } else if (now.value(it.key()) != it.value()) {
-                problems << QStringLiteral("changed: ") + it.key();
-            }
-        }
-        for (auto it = now.cbegin(); it != now.cend(); ++it)
-            if (!m_before.contains(it.key()) && !expectedNew.contains(it.key()))
-                problems << QStringLiteral("appeared: ") + it.key();
-        for (const QString& name : added)
-            if (!now.contains(name))
-                problems << QStringLiteral("missing: ") + name;
-        return problems.join(QStringLiteral("; "));
+        return treeChanges(m_before, snapshotTree(m_root.path()), added, removed)
+            .join(QStringLiteral("; "));
     }
 
 private:

@@ -10,10 +10,11 @@
 
 #include "conversion/main.h"
 #include "TestFiles.h"
+#include "TestMedia.h"
 
 #include <QFile>
-#include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace tq::test {
 
@@ -27,25 +28,7 @@ public:
     // files named in added (paths relative to the root); otherwise why says what differs.
     bool onlyAdded(const QStringList& added, QString* why) const
     {
-        const QMap<QString, QByteArray> now = snapshotTree(m_root);
-        const QSet<QString> expectedNew(added.begin(), added.end());
-        QStringList problems;
-        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
-            if (!now.contains(it.key()))
-                problems << QStringLiteral("gone: ") + it.key();
-            else if (now.value(it.key()) != it.value())
-                problems << QStringLiteral("changed: ") + it.key();
-        }
-        for (auto it = now.cbegin(); it != now.cend(); ++it) {
-            if (!m_before.contains(it.key()) && !expectedNew.contains(it.key()))
-                problems << QStringLiteral("appeared: ") + it.key();
-        }
-        for (const QString& name : added) {
-            if (m_before.contains(name))
-                problems << QStringLiteral("already there before: ") + name;
-            else if (!now.contains(name))
-                problems << QStringLiteral("missing: ") + name;
-        }
+        const QStringList problems = treeChanges(m_before, snapshotTree(m_root), added);
         if (why)
             *why = problems.mid(0, 10).join(QStringLiteral("; "));
         return problems.isEmpty();
@@ -57,6 +40,20 @@ private:
     QString m_root;
     QMap<QString, QByteArray> m_before;
 };
+
+// Copies of one small clip (0.2 s of 64x64 video with sound) at each of relativePaths under
+// root, folders made as needed; false when the clip or a copy cannot be made.
+inline bool fillWithClips(const QString& root, const QStringList& relativePaths)
+{
+    QTemporaryDir clipDir;
+    const QString clip = makeClip(clipDir.path(), QStringLiteral("clip.avi"), 0.2, 64, 64, true);
+    if (clip.isEmpty())
+        return false;
+    for (const QString& relative : relativePaths)
+        if (copyInto(clip, root, relative).isEmpty())
+            return false;
+    return true;
+}
 
 // The resident memory of this process in KiB, from /proc/self/status (Linux); 0 if unknown.
 inline qint64 residentKiB()

@@ -51,11 +51,10 @@ void TestLoadBatch::initTestCase()
     if (!haveEncoder())
         QSKIP("ffmpeg and ffprobe were not found at configure time");
     QVERIFY(m_resources.isValid() && m_dir.isValid());
-    QTemporaryDir clipDir;
-    const QString clip = makeClip(clipDir.path(), "clip.avi", 0.2, 64, 64, true);
-    QVERIFY(!clip.isEmpty());
+    QStringList sources;
     for (int i = 0; i < FileCount; ++i)
-        QVERIFY(QFile::copy(clip, m_dir.filePath(sourceName(i))));
+        sources << sourceName(i);
+    QVERIFY(fillWithClips(m_dir.path(), sources));
     m_driver.reset(new WindowDriver(m_resources.path()));
 }
 

@@ -54,9 +54,7 @@ void TestLoadDrop::initTestCase()
     if (!haveEncoder())
         QSKIP("ffmpeg and ffprobe were not found at configure time");
     QVERIFY(m_resources.isValid() && m_dir.isValid());
-    QTemporaryDir clipDir;
-    const QString clip = makeClip(clipDir.path(), "clip.avi", 0.2, 64, 64, true);
-    QVERIFY(!clip.isEmpty());
+    QStringList clips; // the files that are copies of the clip
 
     // Loose files in an order that is not their names' order.
     for (int i = 0; i < LooseCount; ++i) {
@@ -68,7 +66,7 @@ void TestLoadDrop::initTestCase()
             m_empty.insert(name);
         } else {
             name = QStringLiteral("n%1.avi").arg(number, 3, 10, QLatin1Char('0'));
-            QVERIFY(QFile::copy(clip, m_dir.filePath(name)));
+            clips << name;
         }
         m_loose << name;
     }
@@ -77,11 +75,11 @@ void TestLoadDrop::initTestCase()
         const QString name = QStringLiteral("folder/%1/c%2.avi")
                                  .arg(i < FolderCount / 2 ? "a" : "b")
                                  .arg(i, 2, 10, QLatin1Char('0'));
-        QVERIFY(QFile::copy(clip, m_dir.filePath(name)));
         m_folderFiles << name;
     }
     // Hidden entries inside a dropped folder are left out.
-    QVERIFY(QFile::copy(clip, m_dir.filePath("folder/.hidden.avi")));
+    clips << m_folderFiles << QStringLiteral("folder/.hidden.avi");
+    QVERIFY(fillWithClips(m_dir.path(), clips));
     m_driver.reset(new WindowDriver(m_resources.path()));
 }
 
