@@ -2,10 +2,14 @@
 
 // Small looks at real widgets that several window and dialog tests share.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPoint>
+#include <QTest>
 #include <QWidget>
 
 namespace tq::test {
@@ -14,6 +18,18 @@ namespace tq::test {
 inline QPoint onIndicator(QWidget* button)
 {
     return QPoint(8, button->height() / 2);
+}
+
+// A click on a radio button's or check box's indicator.
+inline void clickIndicator(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, onIndicator(button));
+}
+
+// Deletes now the objects whose deletion was posted (deleteLater, a closed window).
+inline void flushDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Whether a message box is on screen.
@@ -30,5 +46,9 @@ inline QColor textColour(const QWidget* label)
 {
     return label->palette().color(QPalette::Active, QPalette::WindowText);
 }
+
+// The destination label's text colours: grey while no folder is chosen, blue once one is.
+inline const QColor defaultGrey(123, 123, 123);
+inline const QColor chosenBlue(42, 39, 123);
 
 } // namespace tq::test

@@ -75,11 +75,10 @@ void TestReadOnlyResources::worksAndSavesNothing()
     // A first session, with the folder writable: ProRes at level 3, at another place.
     main& first = m_driver->open(false, ffmpegProgram());
     first.setGeometry(QRect(QPoint(301, 202), first.size()));
-    QTest::mouseClick(first.Rad2(), Qt::LeftButton, {}, onIndicator(first.Rad2()));
+    clickIndicator(first.Rad2());
     QTest::mouseClick(first.btnopt(), Qt::LeftButton);
     QVERIFY(opt::existing());
-    QTest::mouseClick(opt::existing()->rad3(), Qt::LeftButton, {},
-                      onIndicator(opt::existing()->rad3()));
+    clickIndicator(opt::existing()->rad3());
     QTest::mouseClick(opt::existing()->BevelButton1(), Qt::LeftButton);
     QVERIFY(closeForReal(first));
     QVERIFY(QFileInfo(m_resources.filePath("main.ini")).isFile());
@@ -104,12 +103,11 @@ void TestReadOnlyResources::worksAndSavesNothing()
     QCOMPARE(second.level, 3);
     QTest::mouseClick(second.btnopt(), Qt::LeftButton);
     QVERIFY(opt::existing() && opt::existing()->rad3()->isChecked());
-    QTest::mouseClick(opt::existing()->rad1(), Qt::LeftButton, {},
-                      onIndicator(opt::existing()->rad1()));
+    clickIndicator(opt::existing()->rad1());
     QTest::mouseClick(opt::existing()->BevelButton1(), Qt::LeftButton);
     QCOMPARE(second.level, 0);
     QVERIFY(!messageShown());
-    QTest::mouseClick(second.Rad1(), Qt::LeftButton, {}, onIndicator(second.Rad1()));
+    clickIndicator(second.Rad1());
     second.setGeometry(QRect(QPoint(50, 60), second.size()));
 
     QVERIFY(dropFiles(second, {clip}));

@@ -91,7 +91,7 @@ void TestSettingsFiles::closeWindow()
     QVERIFY(main::hasInstance());
     QCOMPARE(closeInEventLoop(main::instance()), 0);
     main::destroyInstance();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    flushDeletions();
 }
 
 void TestSettingsFiles::initTestCase()
@@ -111,13 +111,12 @@ void TestSettingsFiles::initTestCase()
     QFile::remove(m_resources.filePath("opt.ini"));
     main& window = m_driver->open(false);
     window.setGeometry(QRect(QPoint(301, 202), window.size()));
-    QTest::mouseClick(window.Rad2(), Qt::LeftButton, {}, onIndicator(window.Rad2()));
+    clickIndicator(window.Rad2());
     QTest::mouseClick(window.btnopt(), Qt::LeftButton);
     QVERIFY(opt::existing());
-    QTest::mouseClick(opt::existing()->rad3(), Qt::LeftButton, {},
-                      onIndicator(opt::existing()->rad3()));
+    clickIndicator(opt::existing()->rad3());
     QTest::mouseClick(opt::existing()->BevelButton1(), Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    flushDeletions();
     SetFolderChooser([this](QWidget*, const QString&, const QString&) { return m_folders.path(); });
     QTest::mouseClick(window.btndest(), Qt::LeftButton);
     SetFolderChooser({});
@@ -146,7 +145,7 @@ void TestSettingsFiles::cleanup()
         main::destroyInstance();
     if (opt* dialog = opt::existing())
         delete dialog;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    flushDeletions();
 }
 
 void TestSettingsFiles::cleanupTestCase()
@@ -203,7 +202,7 @@ void TestSettingsFiles::damagedFiles()
 
     // The dialog, opened as the user does.
     if (!window.Rad2()->isChecked())
-        QTest::mouseClick(window.Rad2(), Qt::LeftButton, {}, onIndicator(window.Rad2()));
+        clickIndicator(window.Rad2());
     QTest::mouseClick(window.btnopt(), Qt::LeftButton);
     opt* dialog = opt::existing();
     QVERIFY(dialog && dialog->isVisible());

@@ -49,11 +49,6 @@ QRadioButton* levelButton(opt* dialog, int index)
     }
 }
 
-void flushDeletions()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 QList<int> levelsOf(const QSignalSpy& spy)
 {
     QList<int> levels;
@@ -133,7 +128,7 @@ void TestOpt::saveSelection(int index)
 {
     opt* dialog = opt::instance();
     QRadioButton* button = levelButton(dialog, index);
-    QTest::mouseClick(button, Qt::LeftButton, {}, onIndicator(button));
+    clickIndicator(button);
     QVERIFY(button->isChecked());
     QTest::mouseClick(dialog->BevelButton1(), Qt::LeftButton);
     QCOMPARE(opt::existing(), nullptr);
@@ -292,7 +287,7 @@ void TestOpt::levelIsSetAtThePress()
 
     Opened opened = openDialog();
     QRadioButton* other = levelButton(opened.dialog, index == 3 ? 2 : 3);
-    QTest::mouseClick(other, Qt::LeftButton, {}, onIndicator(other));
+    clickIndicator(other);
     QVERIFY(other->isChecked());
     opened.levels->clear();
 
@@ -349,9 +344,9 @@ void TestOpt::selectionSurvivesReopen()
         Opened opened = openDialog();
         // Start from another selection so that the chosen one is a change.
         QRadioButton* other = levelButton(opened.dialog, index == 1 ? 3 : 1);
-        QTest::mouseClick(other, Qt::LeftButton, {}, onIndicator(other));
+        clickIndicator(other);
         QRadioButton* button = levelButton(opened.dialog, index);
-        QTest::mouseClick(button, Qt::LeftButton, {}, onIndicator(button));
+        clickIndicator(button);
         QVERIFY(button->isChecked());
         QCOMPARE(levelsOf(*opened.levels).constLast(), level);
 

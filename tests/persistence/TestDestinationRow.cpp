@@ -20,9 +20,6 @@ using namespace tq::test;
 
 namespace {
 
-const QColor defaultGrey(123, 123, 123);
-const QColor chosenBlue(42, 39, 123);
-
 // What the chooser was asked, and what it answers next.
 struct ChooserScript
 {

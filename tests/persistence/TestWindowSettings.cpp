@@ -31,9 +31,6 @@ using namespace tq::test;
 
 namespace {
 
-const QColor defaultGrey(123, 123, 123);
-const QColor chosenBlue(42, 39, 123);
-
 QByteArray base64(const QString& text)
 {
     return text.toUtf8().toBase64();
@@ -74,7 +71,7 @@ class TestWindowSettings : public QObject
         QVERIFY(tq::main::hasInstance());
         QCOMPARE(closeInEventLoop(tq::main::instance(), 5000), 0);
         tq::main::destroyInstance();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        flushDeletions();
     }
 
     tq::main& restart(bool french = true)
@@ -119,7 +116,7 @@ class TestWindowSettings : public QObject
     {
         tq::main& window = openWindow();
         window.setGeometry(QRect(QPoint(301, 202), window.size()));
-        QTest::mouseClick(window.Rad2(), Qt::LeftButton, {}, onIndicator(window.Rad2()));
+        clickIndicator(window.Rad2());
         choose(window, folder("saved"));
         closeWindow();
         QVERIFY(QFileInfo(mainIni()).isFile());
@@ -195,7 +192,7 @@ private slots:
         } else if (damage == "foreign") {
             // The dialog's record, readable but for another window.
             tq::opt::instance()->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            flushDeletions();
             QVERIFY(QFileInfo(optIni()).isFile());
             QVERIFY(writeFileBytes(mainIni(), fileBytes(optIni())));
         } else if (damage == "plain") {
@@ -262,13 +259,13 @@ private slots:
         QFETCH(bool, optionEnabled);
         // A session in ProRes first, so that MP4 has something to replace.
         tq::main& first = openWindow();
-        QTest::mouseClick(first.Rad2(), Qt::LeftButton, {}, onIndicator(first.Rad2()));
+        clickIndicator(first.Rad2());
         tq::main& second = restart();
         QVERIFY(second.Rad2()->isChecked());
         QRadioButton* chosen = button == 1   ? second.Rad1()
                                : button == 2 ? second.Rad2()
                                              : second.Rad3();
-        QTest::mouseClick(chosen, Qt::LeftButton, {}, onIndicator(chosen));
+        clickIndicator(chosen);
 
         tq::main& window = restart();
         QCOMPARE(window.Rad1()->isChecked(), button == 1);
@@ -381,13 +378,13 @@ private slots:
         // A chosen destination is saved whole, though the label shortens it.
         tq::main& second = openWindow();
         const QString path = folder(QString(100, 'p'));
-        QTest::mouseClick(second.Rad2(), Qt::LeftButton, {}, onIndicator(second.Rad2()));
+        clickIndicator(second.Rad2());
         choose(second, path);
         QVERIFY(second.lchem()->text() != path);
         QTest::mouseClick(second.btnopt(), Qt::LeftButton);
         tq::opt* dialog = tq::opt::existing();
         QVERIFY(dialog);
-        QTest::mouseClick(dialog->rad2(), Qt::LeftButton, {}, onIndicator(dialog->rad2()));
+        clickIndicator(dialog->rad2());
         closeWindow(); // the open dialog is closed first, and saves
         QVERIFY(!tq::opt::existing());
         const QByteArray withDestination =
@@ -404,17 +401,17 @@ private slots:
     {
         tq::main& window = openWindow();
         QCOMPARE(window.level, 0);
-        QTest::mouseClick(window.Rad2(), Qt::LeftButton, {}, onIndicator(window.Rad2()));
+        clickIndicator(window.Rad2());
         QTest::mouseClick(window.btnopt(), Qt::LeftButton);
         tq::opt* dialog = tq::opt::existing();
         QVERIFY(dialog && dialog->isVisible());
-        QTest::mouseClick(dialog->rad3(), Qt::LeftButton, {}, onIndicator(dialog->rad3()));
+        clickIndicator(dialog->rad3());
         QCOMPARE(window.level, 3);
         QTest::mouseClick(window.btnopt(), Qt::LeftButton);
         QCOMPARE(tq::opt::existing(), dialog);
         QTest::mouseClick(dialog->BevelButton1(), Qt::LeftButton);
         QVERIFY(!tq::opt::existing());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        flushDeletions();
 
         tq::main& second = restart();
         QCOMPARE(second.level, 3);
@@ -424,7 +421,7 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(dialog->rad3()->isChecked());
         QCOMPARE(second.level, 3);
-        QTest::mouseClick(dialog->rad1(), Qt::LeftButton, {}, onIndicator(dialog->rad1()));
+        clickIndicator(dialog->rad1());
         QCOMPARE(second.level, 0);
 
         // Closed with the window: the selection is saved all the same.
@@ -442,11 +439,10 @@ private slots:
         QVERIFY(!clip.isEmpty());
 
         tq::main& first = openWindow(false);
-        QTest::mouseClick(first.Rad2(), Qt::LeftButton, {}, onIndicator(first.Rad2()));
+        clickIndicator(first.Rad2());
         QTest::mouseClick(first.btnopt(), Qt::LeftButton);
         QVERIFY(tq::opt::existing());
-        QTest::mouseClick(tq::opt::existing()->rad3(), Qt::LeftButton, {},
-                          onIndicator(tq::opt::existing()->rad3()));
+        clickIndicator(tq::opt::existing()->rad3());
         QTest::mouseClick(tq::opt::existing()->BevelButton1(), Qt::LeftButton);
         choose(first, destination);
 
@@ -495,7 +491,7 @@ private slots:
         tq::SetResourcesFolderOverride(resources);
 
         tq::main& window = openWindow();
-        QTest::mouseClick(window.Rad3(), Qt::LeftButton, {}, onIndicator(window.Rad3()));
+        clickIndicator(window.Rad3());
         window.setGeometry(QRect(QPoint(301, 202), window.size()));
         tq::main& again = restart();
         QVERIFY(!messageShown());
