@@ -11,8 +11,13 @@
 //
 // As the window's encoder (ffpath), give the plans through the environment instead:
 // TQ_FAKE_PROBE_PLAN (runs of at most three arguments), TQ_FAKE_ENCODE_PLAN, or TQ_FAKE_PLAN.
+//
+//     QVERIFY(setWindowPlans(dir.path(), probe, encode));
+//     ... the window's runs ...
+//     clearWindowPlans();                      // in cleanup()
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -64,6 +69,26 @@ inline QString writeFakePlan(const QString& planPath, const FakeRun& run)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(plan) != plan.size())
         return QString();
     return planPath;
+}
+
+// Writes the probe and encode plans in folder and gives them to the window's encoder through
+// the environment; false when a plan cannot be written.
+inline bool setWindowPlans(const QString& folder, const FakeRun& probe, const FakeRun& encode)
+{
+    const QString probePlan =
+        writeFakePlan(QDir(folder).filePath(QStringLiteral("probe.plan")), probe);
+    const QString encodePlan =
+        writeFakePlan(QDir(folder).filePath(QStringLiteral("encode.plan")), encode);
+    qputenv("TQ_FAKE_PROBE_PLAN", probePlan.toUtf8());
+    qputenv("TQ_FAKE_ENCODE_PLAN", encodePlan.toUtf8());
+    return !probePlan.isEmpty() && !encodePlan.isEmpty();
+}
+
+// Takes the plans of setWindowPlans out of the environment.
+inline void clearWindowPlans()
+{
+    qunsetenv("TQ_FAKE_PROBE_PLAN");
+    qunsetenv("TQ_FAKE_ENCODE_PLAN");
 }
 
 } // namespace tq::test

@@ -71,18 +71,15 @@ void TestConsoleBytes::init()
 void TestConsoleBytes::cleanup()
 {
     m_driver.reset();
-    qunsetenv("TQ_FAKE_PROBE_PLAN");
-    qunsetenv("TQ_FAKE_ENCODE_PLAN");
+    clearWindowPlans();
 }
 
 QString TestConsoleBytes::prepare(const FakeRun& probe, const FakeRun& encode)
 {
     const QDir dir(m_dir->path());
     const QString source = dir.filePath("clip.avi");
-    if (!writeFileBytes(source, "source bytes"))
+    if (!writeFileBytes(source, "source bytes") || !setWindowPlans(dir.path(), probe, encode))
         return {};
-    qputenv("TQ_FAKE_PROBE_PLAN", writeFakePlan(dir.filePath("probe.plan"), probe).toUtf8());
-    qputenv("TQ_FAKE_ENCODE_PLAN", writeFakePlan(dir.filePath("encode.plan"), encode).toUtf8());
     return source;
 }
 

@@ -79,8 +79,7 @@ void TestWindowCommands::init()
 void TestWindowCommands::cleanup()
 {
     m_driver.reset();
-    qunsetenv("TQ_FAKE_PROBE_PLAN");
-    qunsetenv("TQ_FAKE_ENCODE_PLAN");
+    clearWindowPlans();
 }
 
 void TestWindowCommands::encoderGetsTheFormatsArguments_data()
@@ -139,8 +138,7 @@ void TestWindowCommands::encoderGetsTheFormatsArguments()
     FakeRun probe, encode;
     probe.argumentsLog = dir.filePath("probe.args");
     encode.argumentsLog = dir.filePath("encode.args");
-    qputenv("TQ_FAKE_PROBE_PLAN", writeFakePlan(dir.filePath("probe.plan"), probe).toUtf8());
-    qputenv("TQ_FAKE_ENCODE_PLAN", writeFakePlan(dir.filePath("encode.plan"), encode).toUtf8());
+    QVERIFY(setWindowPlans(dir.path(), probe, encode));
 
     main& window = m_driver->open(false, fakeEncoderProgram());
     QRadioButton* buttons[] = {window.Rad1(), window.Rad2(), window.Rad3()};
