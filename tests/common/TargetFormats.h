@@ -14,6 +14,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QtTest>
 
 #include "TestMedia.h"
@@ -80,6 +81,26 @@ inline void addTargetFormatRows()
     QTest::addColumn<int>("format");
     for (int i = 0; i < targetFormats().size(); ++i)
         QTest::newRow(targetFormats().at(i).row) << i;
+}
+
+// The words of each format's encode command between the source and the output.
+inline QStringList mp4ArgumentWords()
+{
+    return {"-movflags", "+faststart",  "-c:v",      "libx264",    "-crf",     "16",     "-pix_fmt",
+            "yuv420p",   "-preset",     "ultrafast", "-profile:v", "baseline", "-level", "3.0",
+            "-tune",     "zerolatency", "-c:a",      "aac",        "-strict",  "-2",     "-b:a",
+            "360k",      "-ac",         "2",         "-ar",        "44100"};
+}
+
+inline QStringList proresArgumentWords(const QString& level)
+{
+    return {"-vcodec", "prores", "-profile:v", level};
+}
+
+inline QStringList dvArgumentWords()
+{
+    return {"-vf",     "scale=720:576", "-r",  "25", "-vcodec", "dvvideo",
+            "-acodec", "pcm_s16le",     "-ac", "2",  "-ar",     "48000"};
 }
 
 // What of got differs from want, one line per field; empty when they agree. The duration

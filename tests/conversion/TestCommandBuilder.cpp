@@ -1,8 +1,10 @@
 #include <QtTest>
 
 #include "conversion/CommandBuilder.h"
+#include "TargetFormats.h"
 
 using namespace tq;
+using namespace tq::test;
 
 class TestCommandBuilder : public QObject
 {
@@ -246,21 +248,11 @@ void TestCommandBuilder::argumentLists_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("level");
     QTest::addColumn<QStringList>("formatWords");
-    const QStringList mp4 = QStringList{
-        "-movflags", "+faststart",  "-c:v",      "libx264",    "-crf",     "16",     "-pix_fmt",
-        "yuv420p",   "-preset",     "ultrafast", "-profile:v", "baseline", "-level", "3.0",
-        "-tune",     "zerolatency", "-c:a",      "aac",        "-strict",  "-2",     "-b:a",
-        "360k",      "-ac",         "2",         "-ar",        "44100"};
-    QTest::newRow("MP4") << "mp4" << 3 << mp4;
-    QTest::newRow("ProRes level 3")
-        << "apple" << 3 << QStringList{"-vcodec", "prores", "-profile:v", "3"};
-    QTest::newRow("ProRes level 0")
-        << "apple" << 0 << QStringList{"-vcodec", "prores", "-profile:v", "0"};
-    QTest::newRow("ProRes level 2")
-        << "apple" << 2 << QStringList{"-vcodec", "prores", "-profile:v", "2"};
-    QTest::newRow("DV, scale without its quotes")
-        << "dv" << 3 << QStringList{"-vf",     "scale=720:576", "-r",  "25", "-vcodec", "dvvideo",
-                                    "-acodec", "pcm_s16le",     "-ac", "2",  "-ar",     "48000"};
+    QTest::newRow("MP4") << "mp4" << 3 << mp4ArgumentWords();
+    QTest::newRow("ProRes level 3") << "apple" << 3 << proresArgumentWords("3");
+    QTest::newRow("ProRes level 0") << "apple" << 0 << proresArgumentWords("0");
+    QTest::newRow("ProRes level 2") << "apple" << 2 << proresArgumentWords("2");
+    QTest::newRow("DV, scale without its quotes") << "dv" << 3 << dvArgumentWords();
 }
 
 void TestCommandBuilder::argumentLists()

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "FakeEncoder.h"
+#include "TargetFormats.h"
 #include "TestFiles.h"
 #include "WindowDriver.h"
 
@@ -24,19 +25,6 @@ QStringList readLines(const QString& path)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-const QStringList Mp4Arguments = {
-    "-movflags", "+faststart",  "-c:v",      "libx264",    "-crf",     "16",     "-pix_fmt",
-    "yuv420p",   "-preset",     "ultrafast", "-profile:v", "baseline", "-level", "3.0",
-    "-tune",     "zerolatency", "-c:a",      "aac",        "-strict",  "-2",     "-b:a",
-    "360k",      "-ac",         "2",         "-ar",        "44100"};
-const QStringList DvArguments = {"-vf",     "scale=720:576", "-r",  "25", "-vcodec", "dvvideo",
-                                 "-acodec", "pcm_s16le",     "-ac", "2",  "-ar",     "48000"};
-
-QStringList proresArguments(const QString& level)
-{
-    return {"-vcodec", "prores", "-profile:v", level};
 }
 
 } // namespace
@@ -93,29 +81,30 @@ void TestWindowCommands::encoderGetsTheFormatsArguments_data()
 
     QTest::newRow("MP4") << 1 << 0 << "Movies/clip.avi"
                          << ""
-                         << "Movies/clip_[MP4].mov" << Mp4Arguments;
+                         << "Movies/clip_[MP4].mov" << mp4ArgumentWords();
     QTest::newRow("ProRes level 0") << 2 << 0 << "Movies/clip.avi"
                                     << ""
-                                    << "Movies/clip_[VURirUvi].mov" << proresArguments("0");
+                                    << "Movies/clip_[VURirUvi].mov" << proresArgumentWords("0");
     QTest::newRow("ProRes level 3") << 2 << 3 << "Movies/clip.avi"
                                     << ""
-                                    << "Movies/clip_[VURirUvi].mov" << proresArguments("3");
+                                    << "Movies/clip_[VURirUvi].mov" << proresArgumentWords("3");
     QTest::newRow("DV, capital extension") << 3 << 0 << "Movies/CLIP.MOV"
                                            << ""
-                                           << "Movies/CLIP_[DV].mov" << DvArguments;
+                                           << "Movies/CLIP_[DV].mov" << dvArgumentWords();
     QTest::newRow("level is ProRes only") << 3 << 3 << "Movies/clip.avi"
                                           << ""
-                                          << "Movies/clip_[DV].mov" << DvArguments;
+                                          << "Movies/clip_[DV].mov" << dvArgumentWords();
     QTest::newRow("destination folder") << 2 << 2 << "Movies/clip.mp4"
                                         << "out"
-                                        << "out/clip_[VURirUvi].mov" << proresArguments("2");
+                                        << "out/clip_[VURirUvi].mov" << proresArgumentWords("2");
     // A chosen folder that has gone stays the destination: nothing lands beside the source.
     QTest::newRow("destination gone") << 1 << 0 << "Movies/clip.mp4"
                                       << "gone"
-                                      << "gone/clip_[MP4].mov" << Mp4Arguments;
-    QTest::newRow("dotted folder names kept") << 1 << 0 << "x.avi/my.dir/clip.avi"
-                                              << ""
-                                              << "x.avi/my.dir/clip_[MP4].mov" << Mp4Arguments;
+                                      << "gone/clip_[MP4].mov" << mp4ArgumentWords();
+    QTest::newRow("dotted folder names kept")
+        << 1 << 0 << "x.avi/my.dir/clip.avi"
+        << ""
+        << "x.avi/my.dir/clip_[MP4].mov" << mp4ArgumentWords();
 }
 
 void TestWindowCommands::encoderGetsTheFormatsArguments()
