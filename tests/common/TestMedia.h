@@ -140,4 +140,17 @@ inline MediaInfo probeMedia(const QString& path)
     return info;
 }
 
+// The video codec of path as ffprobe reads it; empty when it is no media file.
+inline QString videoCodecOf(const QString& path)
+{
+    const MediaInfo info = probeMedia(path);
+    return info.valid ? info.videoCodec : QString();
+}
+
+// Whether path is a media file whose video is in codec.
+inline bool isVideo(const QString& path, const QString& codec = QStringLiteral("h264"))
+{
+    return videoCodecOf(path) == codec;
+}
+
 } // namespace tq::test

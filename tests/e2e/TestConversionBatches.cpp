@@ -33,12 +33,6 @@ bool allDisabled(const main& window)
     return true;
 }
 
-bool isVideo(const QString& path, const QString& codec = QStringLiteral("h264"))
-{
-    const MediaInfo info = probeMedia(path);
-    return info.valid && info.videoCodec == codec;
-}
-
 } // namespace
 
 class TestConversionBatches : public QObject

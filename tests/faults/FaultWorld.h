@@ -151,11 +151,4 @@ inline const QColor& failedColour()
     return colour;
 }
 
-// The video codec of path as ffprobe reads it; empty when it is no media file.
-inline QString videoCodecOf(const QString& path)
-{
-    const MediaInfo info = probeMedia(path);
-    return info.valid ? info.videoCodec : QString();
-}
-
 } // namespace tq::test
