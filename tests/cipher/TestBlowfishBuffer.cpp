@@ -80,12 +80,10 @@ private slots:
     void blockToHexLineBreaks();
     void hexRoundTripAcrossLineBreaks_data();
     void hexRoundTripAcrossLineBreaks();
-    void decryptFromHexErrors_data();
-    void decryptFromHexErrors();
     void base64RoundTrip_data();
     void base64RoundTrip();
-    void decryptFromBase64Errors_data();
-    void decryptFromBase64Errors();
+    void decryptFromTextErrors_data();
+    void decryptFromTextErrors();
 };
 
 void TestBlowfishBuffer::roundTripAndPadding_data()
@@ -437,33 +435,6 @@ void TestBlowfishBuffer::hexRoundTripAcrossLineBreaks()
     QCOMPARE(Keyed(mode).bf.DecryptFromHex(text), plain);
 }
 
-void TestBlowfishBuffer::decryptFromHexErrors_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("message");
-
-    QTest::newRow("15 digits")
-        << QStringLiteral("0123456789ABCDE")
-        << QStringLiteral(
-               "The input should be a multiple of 16 characters! The data has been corrupted!");
-    QTest::newRow("24 digits")
-        << QStringLiteral("0123456789ABCDEF01234567")
-        << QStringLiteral(
-               "The input should be a multiple of 16 characters! The data has been corrupted!");
-    QTest::newRow("lower-case digits")
-        << QStringLiteral("0123456789ABCDEF0123456789aBcDeF")
-        << QStringLiteral("Blowfish HexToByte(value) received a non-hexadecimal character: a");
-}
-
-void TestBlowfishBuffer::decryptFromHexErrors()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, message);
-    Keyed keyed(1);
-    QCOMPARE(RaisedMessage([&] { keyed.bf.DecryptFromHex(text); }), message);
-    QCOMPARE(keyed.bf.GetIVHex(), TestIV);
-}
-
 void TestBlowfishBuffer::base64RoundTrip_data()
 {
     QTest::addColumn<int>("mode");
@@ -501,24 +472,44 @@ void TestBlowfishBuffer::base64RoundTrip()
     QCOMPARE(Keyed(mode).bf.DecryptFromBase64(received), plain);
 }
 
-void TestBlowfishBuffer::decryptFromBase64Errors_data()
+void TestBlowfishBuffer::decryptFromTextErrors_data()
 {
+    QTest::addColumn<bool>("base64");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("not a multiple of 4")
-        << QStringLiteral("QUJDREVGR0h")
+    QTest::newRow("hex, 15 digits")
+        << false << QStringLiteral("0123456789ABCDE")
+        << QStringLiteral(
+               "The input should be a multiple of 16 characters! The data has been corrupted!");
+    QTest::newRow("hex, 24 digits")
+        << false << QStringLiteral("0123456789ABCDEF01234567")
+        << QStringLiteral(
+               "The input should be a multiple of 16 characters! The data has been corrupted!");
+    QTest::newRow("hex, lower-case digits")
+        << false << QStringLiteral("0123456789ABCDEF0123456789aBcDeF")
+        << QStringLiteral("Blowfish HexToByte(value) received a non-hexadecimal character: a");
+    QTest::newRow("base64, not a multiple of 4")
+        << true << QStringLiteral("QUJDREVGR0h")
         << QStringLiteral(
                "The input should be a multiple of 4 characters! The data has been corrupted!");
-    QTest::newRow("decodes to 9 bytes") << QStringLiteral("QUJDREVGR0hJ") << NotMultipleOf8;
+    QTest::newRow("base64, decodes to 9 bytes")
+        << true << QStringLiteral("QUJDREVGR0hJ") << NotMultipleOf8;
 }
 
-void TestBlowfishBuffer::decryptFromBase64Errors()
+void TestBlowfishBuffer::decryptFromTextErrors()
 {
+    QFETCH(bool, base64);
     QFETCH(QString, text);
     QFETCH(QString, message);
     Keyed keyed(1);
-    QCOMPARE(RaisedMessage([&] { keyed.bf.DecryptFromBase64(text); }), message);
+    QCOMPARE(RaisedMessage([&] {
+                 if (base64)
+                     keyed.bf.DecryptFromBase64(text);
+                 else
+                     keyed.bf.DecryptFromHex(text);
+             }),
+             message);
     QCOMPARE(keyed.bf.GetIVHex(), TestIV);
 }
 
