@@ -16,11 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -448,17 +445,8 @@ private slots:
 
         App::instance().ffpath = tq::test::ffmpegProgram();
         tq::main& window = restart(false);
-        QWidget* console = window.OutputField()->viewport();
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(clip)});
-        const QPoint at = console->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(console, &enter);
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(console, &drop);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return !window.processing && !window.encoding && window.nfo()->isVisible(); },
-            60000));
+        QVERIFY(dropFiles(window, {clip}));
+        QVERIFY(waitForBatchEnd(window));
         App::instance().ffpath.clear();
 
         const QString output = QDir(destination).filePath("clip_[VURirUvi].mov");
