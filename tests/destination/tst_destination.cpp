@@ -28,14 +28,6 @@ int widthOf(const QString& text)
     return int(QFontMetricsF(labelFont()).horizontalAdvance(text));
 }
 
-QString repeated(const QString& piece, int times)
-{
-    QString out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
-
 const QString kLongPath =
     QStringLiteral("/Volumes/Archives/Clients/Agence Nord/Campagne 2026/Montage/Exports finaux");
 const QString kClapper = QString::fromUtf8("\xF0\x9F\x8E\xAC"); // outside the BMP
@@ -74,12 +66,12 @@ void TestDestination::shortPath_data()
     QTest::newRow("empty text") << QString() << 0 << QString();
 
     // 65 code points but 125 UTF-16 units: counted in code points it fits.
-    const QString emojiPath = QStringLiteral("/tmp/") + repeated(kClapper, 60);
+    const QString emojiPath = QStringLiteral("/tmp/") + kClapper.repeated(60);
     QTest::newRow("code points: fits") << emojiPath << 65 << emojiPath;
     QTest::newRow("code points: cut between characters")
         << emojiPath << 50
-        << QStringLiteral("/tmp/") + repeated(kClapper, 16) + QStringLiteral("(...)") +
-               repeated(kClapper, 25);
+        << QStringLiteral("/tmp/") + kClapper.repeated(16) + QStringLiteral("(...)") +
+               kClapper.repeated(25);
 }
 
 void TestDestination::shortPath()
@@ -119,7 +111,7 @@ void TestDestination::fittingCountOfLongPath_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("plain path") << kLongPath;
-    QTest::newRow("path of emoji") << QStringLiteral("/tmp/") + repeated(kClapper, 60);
+    QTest::newRow("path of emoji") << QStringLiteral("/tmp/") + kClapper.repeated(60);
 }
 
 void TestDestination::fittingCountOfLongPath()

@@ -49,7 +49,6 @@ public:
     FaultWorld& operator=(const FaultWorld&) = delete;
 
     bool isValid() const { return m_root.isValid(); }
-    QString root() const { return m_root.path(); }
     QString path(const QString& relative) const { return QDir(m_root.path()).filePath(relative); }
 
     // A copy of clip at the relative path, folders made as needed; empty on failure.

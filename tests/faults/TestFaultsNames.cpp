@@ -9,18 +9,6 @@
 using namespace tq;
 using namespace tq::test;
 
-namespace {
-
-QString repeated(const QString& piece, int times)
-{
-    QString text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
-} // namespace
-
 class TestFaultsNames : public QObject, protected FaultFixture
 {
     Q_OBJECT
@@ -58,9 +46,9 @@ void TestFaultsNames::oddNamesConvertToTheirOwnOutputs()
                               nfd.normalized(QString::NormalizationForm_C));
     // Names of 255 bytes, the longest a file name may be: the outputs' names are shortened at
     // a character boundary to fit. The last two differ only past the shortened part.
-    const QString longAccents = repeated(QStringLiteral("\u00e9"), 125) + QStringLiteral("x.avi");
-    const QString longA = repeated(QStringLiteral("a"), 250) + QStringLiteral("1.avi");
-    const QString longB = repeated(QStringLiteral("a"), 250) + QStringLiteral("2.avi");
+    const QString longAccents = QStringLiteral("\u00e9").repeated(125) + QStringLiteral("x.avi");
+    const QString longA = QStringLiteral("a").repeated(250) + QStringLiteral("1.avi");
+    const QString longB = QStringLiteral("a").repeated(250) + QStringLiteral("2.avi");
     for (const QString& name : {longAccents, longA, longB})
         QCOMPARE(name.toUtf8().size(), 255);
 
@@ -73,9 +61,9 @@ void TestFaultsNames::oddNamesConvertToTheirOwnOutputs()
         {"-i -version.avi", "-i -version_[MP4].mov"},
         {nfc + ".avi", nfc + "_[MP4].mov"},
         {nfd + ".avi", nfd + "_[MP4].mov"},
-        {longAccents, repeated(QStringLiteral("\u00e9"), 122) + "_[MP4].mov"},
-        {longA, repeated(QStringLiteral("a"), 245) + "_[MP4].mov"},
-        {longB, repeated(QStringLiteral("a"), 241) + "_[MP4] (2).mov"},
+        {longAccents, QStringLiteral("\u00e9").repeated(122) + "_[MP4].mov"},
+        {longA, QStringLiteral("a").repeated(245) + "_[MP4].mov"},
+        {longB, QStringLiteral("a").repeated(241) + "_[MP4] (2).mov"},
     };
     QStringList sources, outputs;
     for (const auto& [name, output] : cases) {

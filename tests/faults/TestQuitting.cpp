@@ -19,10 +19,6 @@
 using namespace tq;
 using namespace tq::test;
 
-namespace {
-
-} // namespace
-
 class TestQuitting : public QObject
 {
     Q_OBJECT
