@@ -28,13 +28,12 @@ QString fitUtf8(const QString& text, qsizetype maxBytes)
     return text.left(end);
 }
 
-// stem + ending as a file name, the stem shortened so that the name fits.
-QString fittedName(const QString& stem, const QString& ending)
+} // namespace
+
+QString FittedFileName(const QString& stem, const QString& ending)
 {
     return fitUtf8(stem, qMax<qsizetype>(0, MaxNameBytes - ending.toUtf8().size())) + ending;
 }
-
-} // namespace
 
 QString getextension(const QString& path)
 {
@@ -85,7 +84,7 @@ QString OutputPathFor(const QString& source, const QString& mode, const QString&
 
     QString output =
         folder + QLatin1Char('/') +
-        fittedName(stem, QStringLiteral("_[") + FormatTag(mode) + QStringLiteral("].mov"));
+        FittedFileName(stem, QStringLiteral("_[") + FormatTag(mode) + QStringLiteral("].mov"));
     if (output.startsWith(QLatin1Char('-')))
         output.prepend(QStringLiteral("./"));
     return output;
@@ -93,7 +92,13 @@ QString OutputPathFor(const QString& source, const QString& mode, const QString&
 
 QString UniqueInBatch(const QString& output, const QSet<QString>& usedInBatch)
 {
-    if (!usedInBatch.contains(output))
+    return UniqueOutput(output,
+                        [&usedInBatch](const QString& name) { return usedInBatch.contains(name); });
+}
+
+QString UniqueOutput(const QString& output, const std::function<bool(const QString&)>& taken)
+{
+    if (!taken(output))
         return output;
     const QString suffix = QStringLiteral(".mov");
     const QString head =
@@ -109,8 +114,9 @@ QString UniqueInBatch(const QString& output, const QSet<QString>& usedInBatch)
     const QString stem = head.mid(nameStart, tagStart - nameStart);
     const QString tag = head.mid(tagStart);
     for (int n = 2;; ++n) {
-        QString candidate = folder + fittedName(stem, tag + QStringLiteral(" (%1)").arg(n) + tail);
-        if (!usedInBatch.contains(candidate))
+        QString candidate =
+            folder + FittedFileName(stem, tag + QStringLiteral(" (%1)").arg(n) + tail);
+        if (!taken(candidate))
             return candidate;
     }
 }

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tq {
 
 // The text after the last "." of the whole path; empty when the path holds no "." or ends
@@ -47,6 +49,13 @@ QString OutputPathFor(const QString& source, const QString& mode,
 // bytes). Paths are compared exactly. Files that existed
 // before the batch are not looked at: the encoder overwrites them.
 QString UniqueInBatch(const QString& output, const QSet<QString>& usedInBatch);
+
+// The same numbering, with taken(candidate) deciding which names are not free.
+QString UniqueOutput(const QString& output, const std::function<bool(const QString&)>& taken);
+
+// stem + ending as a file name, stem shortened (between two characters) so that the name
+// takes at most 255 bytes of UTF-8.
+QString FittedFileName(const QString& stem, const QString& ending);
 
 // The probe run's arguments: {"-y", "-i", source}.
 QStringList ProbeArguments(const QString& source);

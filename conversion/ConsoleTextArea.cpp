@@ -63,6 +63,21 @@ void ConsoleTextArea::dragLeaveEvent(QDragLeaveEvent* event)
     event->accept();
 }
 
+bool ConsoleTextArea::takeAsCopy(QDropEvent* event)
+{
+    // The files are only read: the drag source is told Copy (or Link), never Move, which
+    // would let it delete what was dropped. A drag that offers nothing but Move is refused.
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (event->possibleActions() & action) {
+            event->setDropAction(action);
+            event->accept();
+            return true;
+        }
+    }
+    event->ignore();
+    return false;
+}
+
 void ConsoleTextArea::dragOver(QDragMoveEvent* event)
 {
     // Only file items are taken, of any type.
@@ -72,10 +87,8 @@ void ConsoleTextArea::dragOver(QDragMoveEvent* event)
     }
     const bool refused = m_window->OutputField_DragOver(
         event->position().toPoint(), event->mimeData()->urls(), event->proposedAction());
-    if (refused)
+    if (refused || !takeAsCopy(event))
         event->ignore();
-    else
-        event->acceptProposedAction();
 }
 
 void ConsoleTextArea::dropEvent(QDropEvent* event)
@@ -84,7 +97,8 @@ void ConsoleTextArea::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    if (!takeAsCopy(event))
+        return;
     m_window->OutputField_DropObject(event->mimeData()->urls());
 }
 

@@ -35,6 +35,8 @@ protected:
 
 private:
     void dragOver(QDragMoveEvent* event);
+    // Accepts the drag or drop as a copy; false (and ignored) when the source allows no copy.
+    static bool takeAsCopy(QDropEvent* event);
 
     main* m_window;
 };

@@ -2,38 +2,65 @@
 
 #include <algorithm>
 
-#include <QDir>
+#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
 
 #include "conversion/CommandBuilder.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace tq {
 
 namespace {
 
-void CollectFiles(const QString& folder, QStringList* files)
+bool isUtf8(QByteArrayView bytes)
 {
-    // QDir leaves hidden entries out unless asked for them.
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir()) {
-            if (!entry.isSymLink())
-                CollectFiles(entry.filePath(), files);
-        } else if (entry.isFile()) {
-            files->append(entry.filePath());
+    return bytes.isValidUtf8();
+}
+
+// Reads the folder's entries as the bytes the file system holds: a name that is not UTF-8
+// must be seen as such, not as the lossy text a directory listing in QString would give.
+void CollectFiles(const QByteArray& folder, QList<QueuedFile>* files)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.'))
+            continue; // hidden, and "." and ".."
+        const QByteArray path = prefix + name;
+        if (!isUtf8(name)) {
+            files->append({QFile::decodeName(path), SourceProblem::NameNotUtf8});
+            continue;
         }
+        struct stat status;
+        if (::lstat(path.constData(), &status) != 0)
+            continue; // gone since the listing
+        if (S_ISDIR(status.st_mode)) {
+            CollectFiles(path, files);
+            continue;
+        }
+        struct stat target;
+        if (S_ISLNK(status.st_mode) && ::stat(path.constData(), &target) == 0 &&
+            S_ISDIR(target.st_mode))
+            continue; // links to folders are not followed
+        files->append({QFile::decodeName(path), SourceProblem::None});
     }
+    ::closedir(dir);
 }
 
 } // namespace
 
-QStringList FilesInFolder(const QString& folder)
+QList<QueuedFile> FilesInFolder(const QString& folder)
 {
-    QStringList files;
-    CollectFiles(folder, &files);
-    std::sort(files.begin(), files.end());
+    QList<QueuedFile> files;
+    CollectFiles(QFile::encodeName(folder), &files);
+    std::sort(files.begin(), files.end(),
+              [](const QueuedFile& a, const QueuedFile& b) { return a.path < b.path; });
     return files;
 }
 
@@ -47,9 +74,15 @@ QString GiveMovExtension(const QString& path)
     return QFile::rename(path, renamed) ? renamed : path;
 }
 
-QStringList QueueRowsFromDrop(const QList<QUrl>& urls)
+SourceProblem SourceProblemOf(const QString& path)
 {
-    QStringList rows;
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile() ? SourceProblem::NotRegular : SourceProblem::None;
+}
+
+QList<QueuedFile> QueueFromDrop(const QList<QUrl>& urls)
+{
+    QList<QueuedFile> queue;
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             continue;
@@ -58,14 +91,29 @@ QStringList QueueRowsFromDrop(const QList<QUrl>& urls)
             path.chop(1);
         if (path.isEmpty())
             continue;
+        // The URL keeps a name's bytes percent-encoded; its text form has lost them.
+        const QByteArray bytes =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!isUtf8(bytes)) {
+            queue.append({path, SourceProblem::NameNotUtf8});
+            continue;
+        }
         const QFileInfo info(path);
         if (info.isDir())
-            rows += FilesInFolder(path);
-        else if (getextension(path).isEmpty())
-            rows += GiveMovExtension(path);
+            queue += FilesInFolder(path);
+        else if (getextension(path).isEmpty() && SourceProblemOf(path) == SourceProblem::None)
+            queue.append({GiveMovExtension(path), SourceProblem::None});
         else
-            rows += path;
+            queue.append({path, SourceProblem::None}); // a pipe or device fails at its turn
     }
+    return queue;
+}
+
+QStringList QueueRowsFromDrop(const QList<QUrl>& urls)
+{
+    QStringList rows;
+    for (const QueuedFile& file : QueueFromDrop(urls))
+        rows.append(file.path);
     return rows;
 }
 

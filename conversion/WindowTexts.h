@@ -27,4 +27,30 @@ inline QString SameFolderText(bool french)
                   : QStringLiteral("Same as destination(s) file(s)");
 }
 
+// The console's one-line reasons for a file failed without an encoder run, each followed by
+// the file's path.
+inline QString NotRegularFileText(bool french)
+{
+    return french ? QStringLiteral("Pas un fichier ordinaire (dossier, tube nommé, périphérique "
+                                   "ou socket), non converti : ")
+                  : QStringLiteral("Not a regular file (folder, named pipe, device or socket), "
+                                   "not converted: ");
+}
+
+inline QString NameNotUtf8Text(bool french)
+{
+    return french ? QStringLiteral("Nom de fichier hors UTF-8, impossible à transmettre intact à "
+                                   "l'encodeur : ")
+                  : QStringLiteral("File name not in UTF-8, cannot be passed intact to the "
+                                   "encoder: ");
+}
+
+// After a successful run whose work file could not take the output's name.
+inline QString OutputNotNamedText(bool french, const QString& output, const QString& why)
+{
+    return (french ? QStringLiteral("Impossible de nommer la sortie %1 : %2")
+                   : QStringLiteral("Could not give the output its name %1: %2"))
+        .arg(output, why);
+}
+
 } // namespace tq

@@ -52,6 +52,9 @@ main::main()
             [this] { WinShell_DataAvailable(m_WinShell); });
     connect(m_WinShell, &WinShellRunner::Completed, this,
             [this] { WinShell_Completed(m_WinShell); });
+    m_failTimer.setSingleShot(true);
+    m_failTimer.setInterval(0);
+    connect(&m_failTimer, &QTimer::timeout, this, [this] { finishFile(false, m_failReason); });
     // However the application ends, the encoder ends with it.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &main::stopRun);
 }

@@ -4,9 +4,9 @@
 #include "conversion/Canvas.h"
 #include "conversion/ConsoleProgress.h"
 #include "conversion/ConsoleTextArea.h"
+#include "conversion/OutputFiles.h"
 #include "conversion/WinShellRunner.h"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QList>
 #include <QListWidget>
@@ -140,6 +140,9 @@ public:
 
     // The output file of the current file of the batch (empty before the first).
     QString currentOutput() const { return m_currentOutput; }
+    // The hidden file the current encode run writes, renamed to currentOutput() when the run
+    // succeeds (empty when no encode run is under way).
+    QString currentWorkFile() const { return m_currentWork; }
     // Files of the current batch whose encode run failed.
     int failedInBatch() const { return m_failedInBatch; }
 
@@ -169,7 +172,13 @@ private:
     void showBar(int value);
     // The text that closes a batch in nfo: done, or how many files failed.
     void showBatchOutcome();
-    // Removes the current output when the encode run that stopped or failed made it.
+    // The end of the current file: its last text and its mark in the console, then the next
+    // file or the batch's end.
+    void finishFile(bool succeeded, const QString& lastText);
+    // The current file cannot be handed to the encoder: it fails with reason, as a run would,
+    // from the event loop.
+    void failWithoutRun(const QString& reason);
+    // Removes the current encode run's work file (it stopped or failed).
     void removePartialOutput();
     // Stops a run under way (quitting): its end is not reported, its partial
     // output removed. No encoder process outlives the window.
@@ -199,18 +208,16 @@ private:
 
     // The current file's progress as read from the console text.
     ConsoleProgress m_progress;
-    // The outputs named in this batch, so that no two of them share a name.
-    QSet<QString> m_batchOutputs;
+    // The sources and outputs of this batch, so that no output lands on one of them.
+    BatchFiles m_batchFiles;
     QString m_currentOutput;
-    // The current output as it was before its encode run started.
-    struct FileState
-    {
-        bool exists = false;
-        qint64 size = 0;
-        QDateTime modified;
-    };
-    FileState m_outputBefore;
+    QString m_currentWork;
     int m_failedInBatch = 0;
+    // A file failed without a run ends from the event loop, as a run's end would; the drop
+    // that starts another batch first cancels it. Not a child: it is no control.
+    QTimer m_failTimer;
+    QString m_failReason;
+    bool m_encoderWarningQueued = false;
 };
 
 } // namespace tq

@@ -2,6 +2,8 @@
 
 #include "app/App.h"
 #include "conversion/CommandBuilder.h"
+#include "conversion/DropIntake.h"
+#include "conversion/WindowTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,9 +29,27 @@ QString destinationFolder(bool newdest, const QString& tmpdoss)
 
 void main::NextFile(const QString& source)
 {
-    const QString output = UniqueInBatch(
-        OutputPathFor(source, mode, destinationFolder(newdest, tmpdoss)), m_batchOutputs);
-    m_batchOutputs.insert(output);
+    // What the drop found out about the row, and what the file is now.
+    const QListWidgetItem* row = m_droplst->item(currentItem);
+    SourceProblem problem = row && row->text() == source
+                                ? SourceProblem(row->data(Qt::UserRole).toInt())
+                                : SourceProblem::None;
+    if (problem == SourceProblem::None)
+        problem = SourceProblemOf(source);
+    if (problem != SourceProblem::None) {
+        const bool fr = App::instance().fr;
+        failWithoutRun(
+            (problem == SourceProblem::NameNotUtf8 ? NameNotUtf8Text(fr) : NotRegularFileText(fr)) +
+            source + QLatin1Char('\n'));
+        return;
+    }
+
+    // Never onto a file of this batch: an earlier output, or a source still to come (the
+    // user's own "x_[MP4].mov" dropped beside "x.mp4", the same folder dropped twice).
+    const QString output =
+        UniqueOutput(OutputPathFor(source, mode, destinationFolder(newdest, tmpdoss)),
+                     [this](const QString& name) { return m_batchFiles.taken(name); });
+    m_batchFiles.addOutput(output);
 
     const QString& encoder = App::instance().ffpath;
     if (encoder.isEmpty()) {
@@ -47,12 +67,30 @@ void main::NextFile(const QString& source)
 
 void main::encoderMissing()
 {
-    hide();
-    QMessageBox warning(QMessageBox::Warning, QStringLiteral("Trevalo Quelvane"),
-                        QStringLiteral("Warning : FFMPEG binary not found."), QMessageBox::Ok);
-    warning.exec();
-    // Closing saves the settings and quits, as every close does.
-    close();
+    // Shown from the event loop, never from inside the drop that started the batch: a modal
+    // loop and the window's close inside the platform's drop handling crash the X11 platform.
+    if (m_encoderWarningQueued)
+        return;
+    m_encoderWarningQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            hide();
+            QMessageBox warning(QMessageBox::Warning, QStringLiteral("Trevalo Quelvane"),
+                                QStringLiteral("Warning : FFMPEG binary not found."),
+                                QMessageBox::Ok);
+            warning.exec();
+            // Closing saves the settings and quits, as every close does.
+            close();
+        },
+        Qt::QueuedConnection);
+}
+
+void main::failWithoutRun(const QString& reason)
+{
+    m_currentOutput.clear();
+    m_failReason = reason;
+    m_failTimer.start();
 }
 
 QString main::getextension(const QString& path) const

@@ -26,18 +26,25 @@ void main::OutputField_DropObject(const QList<QUrl>& items)
 {
     if (encoding)
         return;
-    const QStringList rows = QueueRowsFromDrop(items);
-    if (rows.isEmpty())
+    const QList<QueuedFile> queue = QueueFromDrop(items);
+    if (queue.isEmpty())
         return; // nothing to convert: not a batch, and a probe under way goes on
 
-    // A probe run under way belongs to the batch this drop replaces: stop it
-    // and forget its end. The instruction text to put back is the one from
+    // A probe run under way (or a file failing without one) belongs to the batch this drop
+    // replaces: stop it and forget its end. The instruction text to put back is the one from
     // before that batch, not its position text.
-    const bool replacingBatch = m_WinShell->IsRunning();
+    const bool replacingBatch = m_WinShell->IsRunning() || m_failTimer.isActive();
     m_WinShell->Abandon();
+    m_failTimer.stop();
 
     m_droplst->clear();
-    m_droplst->addItems(rows);
+    m_batchFiles.clear();
+    for (const QueuedFile& file : queue) {
+        auto* row = new QListWidgetItem(file.path, m_droplst);
+        row->setData(Qt::UserRole, int(file.problem));
+        if (file.problem == SourceProblem::None)
+            m_batchFiles.addSource(file.path);
+    }
     QCoreApplication::processEvents();
 
     OneMore = false;
@@ -62,7 +69,6 @@ void main::OutputField_DropObject(const QList<QUrl>& items)
         m_txt->setText(ShNfo(currentItem, totalItem));
     }
 
-    m_batchOutputs.clear();
     m_failedInBatch = 0;
     NextFile(m_droplst->item(0)->text());
 }

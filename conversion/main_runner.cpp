@@ -39,24 +39,42 @@ void main::WinShell_Completed(WinShellRunner* control)
         time = 0;
         showBar(m_progress.Bar());
 
-        // What the output was before, so that a failed run removes only what it made.
-        const QFileInfo before(m_currentOutput);
-        m_outputBefore = {before.exists(), before.size(), before.lastModified()};
-
-        control->Start(App::instance().ffpath, encodeSTR);
+        // The run writes a hidden work file; an older output keeps its name until the run
+        // has succeeded.
+        m_currentWork = CreateWorkFile(m_currentOutput);
+        QStringList arguments = encodeSTR;
+        if (!arguments.isEmpty())
+            arguments.last() = m_currentWork;
+        control->Start(App::instance().ffpath, arguments);
         processing = true;
         encoding = true;
         return;
     }
 
-    const bool succeeded = control->Succeeded();
+    QString lastText = control->ReadAll();
+    bool succeeded = control->Succeeded();
+    if (succeeded) {
+        QString why;
+        if (PublishWorkFile(m_currentWork, m_currentOutput, &why)) {
+            m_currentWork.clear();
+        } else {
+            succeeded = false;
+            lastText +=
+                OutputNotNamedText(App::instance().fr, m_currentOutput, why) + QLatin1Char('\n');
+        }
+    }
+    finishFile(succeeded, lastText);
+}
+
+void main::finishFile(bool succeeded, const QString& lastText)
+{
     if (currentItem == totalItem)
         OneMore = false;
     encoding = false;
     m_txt->setText(lbtmp);
     processing = false;
-    m_OutputField->appendText(control->ReadAll() + (succeeded ? QStringLiteral("[Completed]")
-                                                              : QStringLiteral("[Failed]")));
+    m_OutputField->appendText(
+        lastText + (succeeded ? QStringLiteral("[Completed]") : QStringLiteral("[Failed]")));
     if (!succeeded) {
         ++m_failedInBatch;
         removePartialOutput();
@@ -108,21 +126,15 @@ void main::showBatchOutcome()
 
 void main::removePartialOutput()
 {
-    if (m_currentOutput.isEmpty())
+    if (m_currentWork.isEmpty())
         return;
-    const QFileInfo now(m_currentOutput);
-    if (!now.exists() || now.isDir())
-        return;
-    // A file that the run never touched (it failed before opening its output)
-    // is the user's and stays.
-    const bool madeByRun = !m_outputBefore.exists || now.size() != m_outputBefore.size ||
-                           now.lastModified() != m_outputBefore.modified;
-    if (madeByRun)
-        QFile::remove(m_currentOutput);
+    QFile::remove(m_currentWork);
+    m_currentWork.clear();
 }
 
 void main::stopRun()
 {
+    m_failTimer.stop();
     if (!m_WinShell || !m_WinShell->IsRunning())
         return;
     const bool wasEncoding = encoding;

@@ -1,6 +1,7 @@
 // A drag source for the acceptance run: shows a small grey window at the given place and,
 // when the left button is pressed on it, drags the given files (as file URLs) with a real
-// platform drag. Prints how the drag ended and quits a few seconds later.
+// platform drag, offering copy, move and link. Prints how the target took it (copy, move,
+// link or ignored) and quits a few seconds later.
 //
 //     tq_dragsource <left> <top> <file>...
 #include <QApplication>
@@ -18,8 +19,7 @@ namespace {
 class DragSource : public QWidget
 {
 public:
-    explicit DragSource(QList<QUrl> urls)
-        : m_urls(std::move(urls))
+    explicit DragSource(QList<QUrl> urls) : m_urls(std::move(urls))
     {
         setWindowTitle(QStringLiteral("tq drag source"));
         setFixedSize(120, 60);
@@ -39,8 +39,13 @@ protected:
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
         const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
-        QTextStream(stdout) << "drag ended: " << (result == Qt::IgnoreAction ? "ignored" : "accepted")
-                            << Qt::endl;
+        // How the target took the drop: a target that says "move" lets a source delete the
+        // dragged files.
+        const char* taken = result == Qt::CopyAction   ? "copy"
+                            : result == Qt::MoveAction ? "move"
+                            : result == Qt::LinkAction ? "link"
+                                                       : "ignored";
+        QTextStream(stdout) << "drag ended: " << taken << Qt::endl;
         // The target asks for the dragged data after the drop, so the source must still
         // be there to answer: stay a few seconds before quitting.
         QTimer::singleShot(3000, qApp,

@@ -221,7 +221,8 @@ drop() {
     wait "$drag_pid" 2>/dev/null
     local rc=$?
     drag_pid=
-    grep -q "drag ended: accepted" "$work/drag.log" && [ $rc -eq 0 ]
+    # Taken as a copy: a move would let the source delete the dragged files.
+    grep -q "drag ended: copy" "$work/drag.log" && [ $rc -eq 0 ]
 }
 
 encoder_children() { pgrep -P "$app_pid" 2>/dev/null; }
@@ -314,7 +315,7 @@ else pass "the option button does nothing while MP4 is selected"; fi
 # MP4
 click 147 16 # MP4
 out_mp4="$clips/clip one_[MP4].mov"
-check "a drag of one clip from another program is accepted by the console" drop "$clips/clip one.mp4"
+check "a drag of one clip from another program is taken by the console as a copy" drop "$clips/clip one.mp4"
 check "MP4: the output appears and the encoder ends" wait_outputs "$out_mp4"
 expect_probe "MP4 output: H.264 video" "$out_mp4" v:0 codec_name,width,height h264,320,240
 expect_probe "MP4 output: AAC audio, stereo, 44.1 kHz" "$out_mp4" a:0 codec_name,sample_rate,channels aac,44100,2
@@ -369,7 +370,57 @@ check "restored: the output is written into the destination folder and the encod
 expect_probe "restored: ProRes at level 2 (Standard profile)" "$out_again" v:0 codec_name,profile prores,Standard
 if option_level 2; then pass "restored: the option button is enabled and opens the dialog"
 else fail "restored: the option button is enabled and opens the dialog"; fi
+
+# A batch that holds an earlier output of its own source: the source's output must not land
+# on the second source before its turn.
+batch=$work/batch
+mkdir -p "$batch"
+cp "$clips/again.mp4" "$batch/k.mp4"
+cp "$clips/again.mp4" "$batch/k_[VURirUvi].mov"
+batch_sums=$(cd "$batch" && md5sum -- *)
+click 484 42 # "X": beside the sources again
+check "a drag of a clip and its earlier output is accepted" drop "$batch/k.mp4" "$batch/k_[VURirUvi].mov"
+check "both are converted, the first under the next free name" \
+    wait_outputs "$batch/k_[VURirUvi] (2).mov" "$batch/k_[VURirUvi]_[VURirUvi].mov"
+expect_probe "the first source's output" "$batch/k_[VURirUvi] (2).mov" v:0 codec_name prores
+expect_probe "the second source's output" "$batch/k_[VURirUvi]_[VURirUvi].mov" v:0 codec_name prores
+check "both sources of that batch are byte for byte unchanged" \
+    test "$batch_sums" = "$(cd "$batch" && md5sum -- k.mp4 'k_[VURirUvi].mov')"
 check "closing again ends the application by itself with status 0" close_app
+
+# --- third session: no encoder -------------------------------------------------------------
+# The warning and the quit come after the drop, from the event loop: inside the platform's
+# drop handling they crashed the X11 platform plugin.
+echo "== third session, without an encoder"
+mv "$resources/106" "$work/106.aside"
+mv "$resources/107" "$work/107.aside"
+rm -f "$resources/main.ini"
+if start_app session3; then
+    pass "the application starts without an encoder"
+    check "a drag of one clip is accepted" drop "$clips/again.mp4"
+    warning=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app_pid" --name '^Trevalo Quelvane$' | head -n1)
+    if [ -n "$warning" ]; then
+        pass "the missing-encoder warning shows"
+        screenshot session3-warning
+        xdotool windowfocus --sync "$warning" key Return
+    else
+        fail "the missing-encoder warning shows"
+    fi
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        fail "the application quits after the warning"
+    else
+        wait "$app_pid"
+        rc=$?
+        app_pid=
+        check "the application quits after the warning with status 0 (got $rc)" test "$rc" = 0
+        check "the settings were saved on the way out" test -s "$resources/main.ini"
+    fi
+else
+    fail "the application starts without an encoder" "$(cat "$work/session3.log")"
+fi
+mv "$work/106.aside" "$resources/106"
+mv "$work/107.aside" "$resources/107"
 
 # --- what must not have changed -----------------------------------------------------------
 sums_after=$(cd "$clips" && md5sum -- "${sources[@]##*/}")

@@ -63,7 +63,8 @@ inline QByteArray fileHash(const QString& path)
 }
 
 // Every entry under root (hidden ones included), by path relative to root: a file maps to
-// its hash, a folder to "dir", a symbolic link to "link:" and its target.
+// its hash, a folder to "dir", a symbolic link to "link:" and its target, a named pipe or
+// device to "special".
 inline QMap<QString, QByteArray> snapshotTree(const QString& root)
 {
     QMap<QString, QByteArray> snapshot;
@@ -78,6 +79,8 @@ inline QMap<QString, QByteArray> snapshotTree(const QString& root)
             snapshot.insert(relative, "link:" + info.symLinkTarget().toUtf8());
         else if (info.isDir())
             snapshot.insert(relative, "dir");
+        else if (info.exists() && !info.isFile())
+            snapshot.insert(relative, "special"); // reading a named pipe would block
         else
             snapshot.insert(relative, fileHash(path));
     }

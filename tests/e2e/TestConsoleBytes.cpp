@@ -202,9 +202,10 @@ void TestConsoleBytes::encodeOutcome_data()
     QTest::newRow("failed before touching an existing file: kept")
         << false << QByteArray("the user's file") << false << 1 << QByteArray() << "[Failed]"
         << QByteArray("the user's file") << "Done: 1 failed." << red;
-    QTest::newRow("failed after rewriting an existing file: removed")
-        << false << QByteArray("older") << true << 1 << QByteArray() << "[Failed]" << QByteArray()
-        << "Done: 1 failed." << red;
+    // The run wrote a work file of its own: the older output keeps its name and its bytes.
+    QTest::newRow("failed after writing: the older output survives")
+        << false << QByteArray("older") << true << 1 << QByteArray() << "[Failed]"
+        << QByteArray("older") << "Done: 1 failed." << red;
 }
 
 void TestConsoleBytes::encodeOutcome()
@@ -255,6 +256,8 @@ void TestConsoleBytes::encodeOutcome()
         QCOMPARE(file.readAll(), outputAfter);
     }
     QCOMPARE(fileHash(source), sourceHash);
+    QVERIFY2(QDir(m_dir->path()).entryList({"*.part.mov"}, QDir::Files | QDir::Hidden).isEmpty(),
+             "the run's work file was left");
     QCOMPARE(window.nfo()->text(), status);
     QVERIFY(window.nfo()->isVisible());
     QCOMPARE(textColour(window.nfo()), statusColour);

@@ -140,10 +140,12 @@ void TestConversionInterrupts::quittingMidEncodeLeavesNothingBehind()
     qint64 sizeAtClose = 0;
     int barAtClose = 0;
     QList<qint64> encodersAtClose;
+    QString work; // what the encoder writes until it has succeeded
     connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-        if (!window.encoding || sizeAtClose > 0 || QFileInfo(output).size() == 0)
+        if (!window.encoding || sizeAtClose > 0 || QFileInfo(window.currentWorkFile()).size() == 0)
             return;
-        sizeAtClose = QFileInfo(output).size();
+        work = window.currentWorkFile();
+        sizeAtClose = QFileInfo(work).size();
         barAtClose = window.bar()->value();
         encodersAtClose = childProcesses("ffmpeg");
         window.close();
@@ -156,7 +158,8 @@ void TestConversionInterrupts::quittingMidEncodeLeavesNothingBehind()
     QVERIFY2(barAtClose < 100, qPrintable(QString::number(barAtClose)));
     QVERIFY(childProcesses("ffmpeg").isEmpty());
     QVERIFY(!window.WinShell()->IsRunning());
-    QVERIFY2(!QFileInfo::exists(output), "the partial output was left");
+    QVERIFY2(!QFileInfo::exists(output), "a file was left under the output's name");
+    QVERIFY2(!QFileInfo::exists(work), "the partial output was left");
     QCOMPARE(fileHash(source), sourceHash);
     QVERIFY2(QFileInfo::exists(settings), "the settings were not saved as the application quit");
 }

@@ -146,7 +146,17 @@ void TestWindowCommands::encoderGetsTheFormatsArguments()
         QStringList{"-y", "-i", sourcePath} + formatArguments + QStringList{outputPath};
     QCOMPARE(window.encodeSTR, expected);
     QCOMPARE(readLines(dir.filePath("probe.args")), (QStringList{"-y", "-i", sourcePath}));
-    QCOMPARE(readLines(dir.filePath("encode.args")), expected);
+    // The encoder wrote a hidden work file beside the output, of the same ending, that then
+    // took the output's name.
+    QStringList given = readLines(dir.filePath("encode.args"));
+    QCOMPARE(given.size(), expected.size());
+    const QFileInfo work(given.takeLast());
+    QCOMPARE(given, expected.mid(0, expected.size() - 1));
+    QCOMPARE(work.absolutePath(), QFileInfo(outputPath).absolutePath());
+    QVERIFY2(work.fileName().startsWith('.') && work.fileName().endsWith(".mov"),
+             qPrintable(work.fileName()));
+    QVERIFY(!work.exists());
+    QCOMPARE(QFileInfo::exists(outputPath), QFileInfo(outputPath).dir().exists());
     QCOMPARE(window.currentOutput(), outputPath);
 }
 

@@ -133,7 +133,8 @@ void TestFaultsInput::killedEncoderFailsItsFile()
     const QString after = m_world->copy(m_clip, "src/after.mp4");
     QVERIFY(!longClip.isEmpty() && !after.isEmpty());
     const QByteArray longHash = fileHash(longClip), afterHash = fileHash(after);
-    const QString partial = m_world->path("src/long_[DV].mov");
+    const QString output = m_world->path("src/long_[DV].mov");
+    QString partial; // the run's work file
 
     main& window = m_driver->open(false, ffmpegProgram());
     QTest::mouseClick(window.Rad3(), Qt::LeftButton);
@@ -147,6 +148,7 @@ void TestFaultsInput::killedEncoderFailsItsFile()
     connect(&watch, &QTimer::timeout, this, [&] {
         if (!killed.isEmpty() || !window.encoding || window.currentItem != 0)
             return;
+        partial = window.currentWorkFile();
         partialSize = QFileInfo(partial).size();
         if (partialSize == 0)
             return;
@@ -167,6 +169,7 @@ void TestFaultsInput::killedEncoderFailsItsFile()
     QCOMPARE(window.nfo()->text(), batchOutcome(1));
     QCOMPARE(textColour(window.nfo()), failedColour());
     QVERIFY2(!QFileInfo::exists(partial), "the killed run's partial output was left");
+    QVERIFY2(!QFileInfo::exists(output), "the killed run left a file under the output's name");
     QCOMPARE(fileHash(longClip), longHash);
     QCOMPARE(fileHash(after), afterHash);
     QCOMPARE(videoCodecOf(m_world->path("src/after_[DV].mov")), QString("dvvideo"));

@@ -75,21 +75,26 @@ void TestQuitting::quitting()
     QFETCH(QString, moment);
     const QDir dir(m_dir->path());
 
-    // The batch. For the probe, its second file is a named pipe that nobody writes: the
-    // encoder's probe waits on it. The pipe has a folder of its own, as reading it to hash it
-    // would wait too.
+    // The batch. For the probe, the encoder is the real one behind a script that holds the
+    // probe of its second file, "slow.avi", for a minute (a probe waiting on a slow disk).
     QStringList sources;
     QStringList finishedOutputs; // outputs that are complete when the window closes
-    QTemporaryDir pipeDir;
-    QString pipeFolder;
+    QString encoder = ffmpegProgram();
+    QTemporaryDir scriptDir;
     if (moment == "probe") {
-        QVERIFY(pipeDir.isValid());
-        pipeFolder = pipeDir.path();
-        const QString pipe = pipeFolder + "/stream.avi";
-        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        QVERIFY(QFile::copy(m_short, dir.filePath("a.avi")));
-        QVERIFY(QFile::copy(m_short, dir.filePath("c.avi")));
-        sources = {dir.filePath("a.avi"), pipe, dir.filePath("c.avi")};
+        QVERIFY(scriptDir.isValid());
+        encoder = scriptDir.filePath("ffmpeg");
+        QVERIFY(writeFileBytes(encoder, "#!/bin/sh\n"
+                                        "if [ $# -le 3 ] && [ \"${3##*/}\" = slow.avi ]; then\n"
+                                        "    exec sleep 60\n"
+                                        "fi\n"
+                                        "exec '" +
+                                            QFile::encodeName(ffmpegProgram()) + "' \"$@\"\n"));
+        QVERIFY(
+            QFile::setPermissions(encoder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        for (const char* name : {"a.avi", "slow.avi", "c.avi"})
+            QVERIFY(QFile::copy(m_short, dir.filePath(name)));
+        sources = {dir.filePath("a.avi"), dir.filePath("slow.avi"), dir.filePath("c.avi")};
         finishedOutputs = {"a_[MP4].mov"};
     } else if (moment == "encode") {
         QVERIFY(QFile::copy(m_long, dir.filePath("long.avi")));
@@ -110,7 +115,7 @@ void TestQuitting::quitting()
     QFile::remove(settings);
     QFile::remove(QDir(m_resources.path()).filePath("opt.ini"));
 
-    main& window = m_driver->open(false, ffmpegProgram());
+    main& window = m_driver->open(false, encoder);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.setGeometry(QRect(QPoint(301, 202), window.size()));
 
@@ -127,13 +132,13 @@ void TestQuitting::quitting()
         encodingAtClose = window.encoding;
         runningAtClose = window.WinShell()->IsRunning();
         rowAtClose = window.currentItem;
-        outputSizeAtClose = QFileInfo(window.currentOutput()).size();
+        outputSizeAtClose = QFileInfo(window.currentWorkFile()).size();
         encodersAtClose = childProcesses(); // a run just started may not be ffmpeg yet
         window.close();
     };
     if (moment == "encode") {
         connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-            if (window.encoding && QFileInfo(window.currentOutput()).size() > 0)
+            if (window.encoding && QFileInfo(window.currentWorkFile()).size() > 0)
                 closeNow();
         });
     } else {
@@ -168,11 +173,6 @@ void TestQuitting::quitting()
     QVERIFY(!window.WinShell()->IsRunning());
     QString why;
     QVERIFY2(folder.onlyAdded(finishedOutputs, &why), qPrintable(why));
-    if (!pipeFolder.isEmpty())
-        QCOMPARE(
-            QDir(pipeFolder)
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            QStringList{"stream.avi"});
     for (auto it = hashes.cbegin(); it != hashes.cend(); ++it)
         QVERIFY2(fileHash(it.key()) == it.value(), qPrintable(it.key()));
     for (const QString& output : finishedOutputs) {

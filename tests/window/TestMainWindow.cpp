@@ -101,9 +101,11 @@ struct DropOutcome
     QWidget* target = nullptr;
     bool dragAccepted = false;
     bool dropAccepted = false;
+    Qt::DropAction dropAction = Qt::IgnoreAction; // what the drag source is told
 };
 
-DropOutcome dragAndDrop(QWidget* window, QPoint atWindow, QMimeData* data)
+DropOutcome dragAndDrop(QWidget* window, QPoint atWindow, QMimeData* data,
+                        Qt::DropActions offered = Qt::CopyAction)
 {
     DropOutcome outcome;
     QWidget* widget = window->childAt(atWindow);
@@ -116,16 +118,17 @@ DropOutcome dragAndDrop(QWidget* window, QPoint atWindow, QMimeData* data)
     outcome.target = widget;
     const QPoint local = widget->mapFrom(window, atWindow);
 
-    QDragEnterEvent enter(local, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(local, offered, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &enter);
     outcome.dragAccepted = enter.isAccepted();
     if (!outcome.dragAccepted)
         return outcome;
-    QDragMoveEvent move(local, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(local, offered, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
-    QDropEvent drop(QPointF(local), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(local), offered, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &drop);
     outcome.dropAccepted = drop.isAccepted();
+    outcome.dropAction = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
     return outcome;
 }
 
@@ -541,6 +544,33 @@ private slots:
         QVERIFY(window.draggedOver.isEmpty());
         QVERIFY(window.dropped.isEmpty());
         QVERIFY(window.OutputField()->toPlainText().isEmpty());
+    }
+
+    void dropIsTakenAsACopy_data()
+    {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("taken");
+        // A file manager offers all three and proposes a move when asked with a modifier.
+        QTest::newRow("copy, move or link")
+            << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) << int(Qt::CopyAction);
+        QTest::newRow("move or link")
+            << int(Qt::MoveAction | Qt::LinkAction) << int(Qt::LinkAction);
+        QTest::newRow("move only: refused") << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+    }
+
+    void dropIsTakenAsACopy()
+    {
+        QFETCH(int, offered);
+        QFETCH(int, taken);
+        RecordingWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/nowhere/clip.avi"))});
+        const DropOutcome outcome =
+            dragAndDrop(&window, QPoint(40, 200), &data, Qt::DropActions(offered));
+        QCOMPARE(int(outcome.dropAction), taken);
+        QCOMPARE(window.dropped.size(), taken == Qt::IgnoreAction ? 0 : 1);
     }
 
     void newestLineStaysInView_data()

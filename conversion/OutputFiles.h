@@ -1,0 +1,53 @@
+#pragma once
+
+// What keeps a batch from destroying files: output names checked against the batch's own
+// sources as the file system sees them, and encode runs that write into a hidden work file
+// that takes the output's name only once the run has succeeded.
+//
+//     BatchFiles files;                       // emptied at each accepted drop
+//     for (row : queue) files.addSource(row);
+//     output = UniqueOutput(OutputPathFor(...), [&](auto& p) { return files.taken(p); });
+//     files.addOutput(output);
+//     work = CreateWorkFile(output);          // the encoder writes here
+//     ... exit status 0:  PublishWorkFile(work, output, &error)   (replaces an older output)
+//     ... anything else:  QFile::remove(work)                     (an older output survives)
+
+#include <QPair>
+#include <QSet>
+#include <QString>
+
+namespace tq {
+
+class BatchFiles
+{
+public:
+    void clear();
+    // A file queued in this batch: no output of the batch may land on it.
+    void addSource(const QString& path);
+    // An output named in this batch: no later output may take its name.
+    void addOutput(const QString& path);
+    // path names a source or an output of this batch: the same place (its folder compared
+    // through its canonical path, so a link to a folder is that folder), or, for a file that
+    // exists, the same file (device and inode: a hard link or a link to a source).
+    bool taken(const QString& path) const;
+
+private:
+    QSet<QString> m_places;
+    QSet<QPair<quint64, quint64>> m_sourceFiles;
+};
+
+// The place path names: its folder's canonical path and its file name. For a folder that
+// does not exist, the cleaned absolute path.
+QString PlaceOf(const QString& path);
+
+// Creates, beside output and exclusively (never over an existing file), an empty hidden
+// file whose name ends in ".mov" like the output's, so the encoder picks the same container
+// from the name, and fits in 255 bytes. When it cannot be created (a folder that is gone or
+// closed), returns such a name all the same: the encoder then reports why it cannot write.
+QString CreateWorkFile(const QString& output);
+
+// Gives work the name output, replacing a file of that name in one step. On failure leaves
+// both as they are and says why in error.
+bool PublishWorkFile(const QString& work, const QString& output, QString* error);
+
+} // namespace tq
