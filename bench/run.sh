@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the benchmarks in Release and runs them, each against its reference in the same run:
-# Blowfish against OpenSSL's, the console reading alone, and conversions through the window
+# Blowfish against OpenSSL's, the console reading alone, the console view under 20 MiB of text
+# without line breaks against the same text in lines, and conversions through the window
 # against the same encoder commands run by hand (plus the console under a long run).
 # Usage: bench/run.sh [build folder] [Google Benchmark flags for the Blowfish comparison...]
 set -eu
@@ -8,7 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-bench"}
 [ $# -gt 0 ] && shift
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=ON
-cmake --build "$build" --target bench_blowfish bench_console bench_overhead
+cmake --build "$build" --target bench_blowfish bench_console bench_console_view bench_overhead
 "$build/bench/bench_blowfish" "$@"
 "$build/bench/console/bench_console"
+QT_QPA_PLATFORM=offscreen "$build/bench/console/bench_console_view"
 QT_QPA_PLATFORM=offscreen "$build/bench/overhead/bench_overhead" 3 100000
