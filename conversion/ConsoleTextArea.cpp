@@ -2,14 +2,71 @@
 
 #include "conversion/main.h"
 
+#include <algorithm>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 namespace tq {
+
+namespace {
+
+// The characters at which the document starts a new line when text is inserted: those a
+// console prints, and the paragraph separator and frame marks of Qt's own text.
+bool IsLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case QChar::ParagraphSeparator:
+    case 0xfdd0:
+    case 0xfdd1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where the last `keep` characters of text[from, to) begin; one later when that would split a
+// surrogate pair.
+qsizetype TailStart(QStringView text, qsizetype from, qsizetype to, qsizetype keep)
+{
+    qsizetype start = std::max(from, to - keep);
+    if (start > from && start < to && text[start].isLowSurrogate() &&
+        text[start - 1].isHighSurrogate())
+        ++start;
+    return start;
+}
+
+// The piece with each of its lines that is longer than `keep` cut to its last characters.
+QString LinesKept(const QString& piece, qsizetype keep)
+{
+    QString kept;
+    bool cut = false;
+    qsizetype copied = 0; // piece[0, copied) is dealt with
+    qsizetype lineStart = 0;
+    for (qsizetype at = 0; at <= piece.size(); ++at) {
+        if (at < piece.size() && !IsLineBreak(piece[at]))
+            continue;
+        if (at - lineStart > keep) {
+            kept += QStringView(piece).sliced(copied, lineStart - copied);
+            copied = TailStart(piece, lineStart, at, keep);
+            cut = true;
+        }
+        lineStart = at + 1;
+    }
+    if (!cut)
+        return piece;
+    kept += QStringView(piece).sliced(copied);
+    return kept;
+}
+
+} // namespace
 
 ConsoleTextArea::ConsoleTextArea(main* window, QWidget* parent)
     : QPlainTextEdit(parent), m_window(window)
@@ -44,7 +101,28 @@ void ConsoleTextArea::appendText(const QString& piece)
 {
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    end.insertText(piece);
+    // One edit: the view lays out the changed lines once, after the cut and the insertion.
+    end.beginEditBlock();
+
+    // The piece's first line continues the last line; together they keep their last
+    // KeptLineLength characters, so the last line loses what goes beyond.
+    const QTextBlock last = end.block();
+    const qsizetype lastLength = last.length() - 1; // without the block's end
+    qsizetype firstLength = 0;
+    while (firstLength < piece.size() && !IsLineBreak(piece[firstLength]))
+        ++firstLength;
+    qsizetype cut = std::min(lastLength, lastLength + firstLength - KeptLineLength);
+    if (cut > 0) {
+        if (cut < lastLength &&
+            document()->characterAt(last.position() + int(cut)).isLowSurrogate())
+            ++cut;
+        QTextCursor head(last);
+        head.setPosition(last.position() + int(cut), QTextCursor::KeepAnchor);
+        head.removeSelectedText();
+    }
+    end.insertText(LinesKept(piece, KeptLineLength));
+
+    end.endEditBlock();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

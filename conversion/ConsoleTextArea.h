@@ -15,16 +15,30 @@ class main;
 // holds the memory of a few thousand lines at most. A plain-text view lays out each line on
 // its own, so dropping the oldest line as a new one comes costs the same however long the
 // run has been.
+//
+// For the same reason it keeps only the end of an over-long line. A view lays out the whole
+// line again whenever text is added to it, so text without line breaks (an encoder that never
+// ends its lines) would cost more with every piece and hold ever more memory; kept to its
+// tail, a line costs the same at every piece. Line breaks are what the document takes as one:
+// "\n", "\r" (ffmpeg ends its progress lines with it alone), "\r\n" and the Unicode
+// paragraph separator.
 class ConsoleTextArea : public QPlainTextEdit
 {
     Q_OBJECT
 public:
     // Lines the console keeps; the oldest go as new ones come.
     static constexpr int KeptLines = 2000;
+    // Characters kept of a line: its last ones. The longest line ffmpeg prints, its build
+    // configuration (some 1,400 characters in Debian's build, more in builds with more
+    // libraries), stays whole with room to spare; wrapped, 4,096 characters fill the console
+    // five times over, so the cut part could not be seen anyway. A piece appended to a line
+    // that long costs about a millisecond (bench/console).
+    static constexpr int KeptLineLength = 4096;
 
     ConsoleTextArea(main* window, QWidget* parent);
 
-    // Appends a piece of text at the very end, without starting a new line.
+    // Appends a piece of text at the very end, without starting a new line. A line that grows
+    // past KeptLineLength loses its beginning.
     void appendText(const QString& piece);
 
 protected:

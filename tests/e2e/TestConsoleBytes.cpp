@@ -1,8 +1,14 @@
 // The console and the progress bar on exact encoder bytes, with a scripted stand-in encoder:
 // markers cut between pieces, pieces without markers, unknown durations, characters cut
-// between pieces; and how a failed encode run is reported and cleaned up.
+// between pieces; and how a failed encode run is reported and cleaned up. Then the console
+// alone under text that never ends its lines, in the pieces a fast encoder's output comes in.
 
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTextBlock>
 #include <QtTest>
+
+#include "conversion/ConsoleTextArea.h"
 
 #include "FakeEncoder.h"
 #include "TestFiles.h"
@@ -28,6 +34,29 @@ QList<QByteArray> bytes(std::initializer_list<const char*> pieces)
     return list;
 }
 
+// text, then dots up to size bytes.
+QByteArray padded(const char* text, int size)
+{
+    return QByteArray(text).leftJustified(size, '.');
+}
+
+// Numbered words, without a line break, up to size bytes: any stretch of it is found once.
+QByteArray wordsWithoutBreak(qsizetype size)
+{
+    QByteArray text;
+    text.reserve(size + 16);
+    for (int n = 1; text.size() < size; ++n)
+        text += "w" + QByteArray::number(n) + ' ';
+    text.truncate(size);
+    return text;
+}
+
+// The last ConsoleTextArea::KeptLineLength characters of an ASCII line.
+QString tailOf(const QByteArray& line)
+{
+    return QString::fromLatin1(line.right(ConsoleTextArea::KeptLineLength));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<QByteArray>)
@@ -46,6 +75,8 @@ private slots:
     void encodeOutcome_data();
     void encodeOutcome();
     void encoderThatCannotStart();
+    void overlongLinesKeepTheirEnd_data();
+    void overlongLinesKeepTheirEnd();
 
 private:
     // Sets the probe and encode runs' plans and returns the source to drop.
@@ -131,6 +162,18 @@ void TestConsoleBytes::consoleAndBar_data()
         << bytes({"r\xc3", "\xa9sum\xc3\xa9 time=00:00:01.00\n"})
         << QString::fromUtf8("  Duration: 00:00:01.00, café 日本\nrésumé time=00:00:01.00\n")
         << QList<int>{0, 100};
+
+    // The console keeps the end of the line, "[Completed]" included; the bar reads it all.
+    const QList<QByteArray> endless{padded("frame=1 time=00:00:01.00 ", 3000),
+                                    padded("frame=2 time=00:00:02.00 ", 3000),
+                                    padded("frame=3 time=00:00:03.00 ", 3000)};
+    const QString completed = "[Completed]";
+    QTest::newRow("encode text without a line break")
+        << bytes({"  Duration: 00:00:04.00, start\n"}) << endless
+        << "  Duration: 00:00:04.00, start\n" +
+               QString::fromLatin1(
+                   endless.join().right(ConsoleTextArea::KeptLineLength - completed.size()))
+        << QList<int>{25, 50, 75};
 }
 
 void TestConsoleBytes::consoleAndBar()
@@ -290,6 +333,81 @@ void TestConsoleBytes::encoderThatCannotStart()
     QVERIFY(waitForBatchEnd(window));
     QCOMPARE(window.nfo()->text(), QString("Done!"));
     QCOMPARE(textColour(window.nfo()), QColor(57, 139, 31));
+}
+
+void TestConsoleBytes::overlongLinesKeepTheirEnd_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<int>("shortestPiece"); // bytes
+    QTest::addColumn<int>("longestPiece");
+    QTest::addColumn<QString>("shown");
+
+    const QByteArray huge = wordsWithoutBreak(20 << 20);
+    QTest::newRow("20 MB without a line break") << huge << 4096 << 65536 << tailOf(huge);
+
+    const QByteArray long1 = wordsWithoutBreak(1 << 20);
+    QByteArray lines;
+    for (int n = 1; n <= 50; ++n)
+        lines += "frame=" + QByteArray::number(n) + " time=00:00:01.00\n";
+    QTest::newRow("a long line, then lines") << long1 + '\n' + lines << 4096 << 65536
+                                             << tailOf(long1) + '\n' + QString::fromLatin1(lines);
+
+    const QByteArray long2 = wordsWithoutBreak(10000);
+    QTest::newRow("lines, a long line in small pieces, lines")
+        << "Input #0\n  Duration: 00:00:04.00\n" + long2 + "\nframe=1\nframe=2" << 1 << 300
+        << "Input #0\n  Duration: 00:00:04.00\n" + tailOf(long2) + "\nframe=1\nframe=2";
+
+    // ffmpeg ends its progress lines with "\r" alone: each is a line of its own, none is cut,
+    // and the console keeps the newest.
+    QByteArray progress;
+    QString newest;
+    for (int n = 1; n <= 3000; ++n) {
+        const QByteArray line = "frame=" + QByteArray::number(n) + " time=00:00:01.00 speed=2x";
+        progress += line + '\r';
+        if (n > 3000 - (ConsoleTextArea::KeptLines - 1))
+            newest += QString::fromLatin1(line) + '\n';
+    }
+    QTest::newRow("lines ended by carriage returns") << progress << 4096 << 65536 << newest;
+
+    // U+1F600 is two UTF-16 units; 'a' before them puts a pair's second unit where the kept
+    // characters would begin, so one unit fewer is kept.
+    const QByteArray pairs = "a" + QByteArray("\xf0\x9f\x98\x80").repeated(5000) + "b";
+    const QString keptPairs = QString::fromUtf8("\xf0\x9f\x98\x80").repeated(2047) + "b";
+    QTest::newRow("characters of two units, in small pieces") << pairs << 1 << 300 << keptPairs;
+    QTest::newRow("characters of two units, in one piece")
+        << pairs << 100000 << 100000 << keptPairs;
+}
+
+void TestConsoleBytes::overlongLinesKeepTheirEnd()
+{
+    QFETCH(QByteArray, received);
+    QFETCH(int, shortestPiece);
+    QFETCH(int, longestPiece);
+    QFETCH(QString, shown);
+
+    main& window = m_driver->open(false);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ConsoleTextArea* console = window.OutputField();
+    // Decoded piece by piece as the runner decodes: a character may be cut between pieces.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QRandomGenerator sizes(20261213);
+    for (qsizetype at = 0; at < received.size();) {
+        const qsizetype size = std::min<qsizetype>(sizes.bounded(shortestPiece, longestPiece + 1),
+                                                   received.size() - at);
+        console->appendText(decoder.decode(QByteArrayView(received).sliced(at, size)));
+        at += size;
+    }
+
+    QCOMPARE(console->toPlainText(), shown);
+    for (QTextBlock line = console->document()->begin(); line.isValid(); line = line.next())
+        QVERIFY2(line.length() - 1 <= ConsoleTextArea::KeptLineLength,
+                 qPrintable(QString("line %1 holds %2 characters")
+                                .arg(line.blockNumber())
+                                .arg(line.length() - 1)));
+    // The view shows the end, however long the last line.
+    QTextCursor end(console->document());
+    end.movePosition(QTextCursor::End);
+    QTRY_VERIFY(console->viewport()->rect().contains(console->cursorRect(end)));
 }
 
 QTEST_MAIN(TestConsoleBytes)
