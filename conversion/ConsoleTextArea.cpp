@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -123,7 +124,22 @@ void ConsoleTextArea::appendText(const QString& piece)
     end.insertText(LinesKept(piece, KeptLineLength));
 
     end.endEditBlock();
+    if (firstLength < piece.size())
+        showNewLines(std::count_if(piece.cbegin(), piece.cend(), IsLineBreak));
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void ConsoleTextArea::showNewLines(qsizetype count)
+{
+    // The view counts a line that it has not laid out yet as one row. When the new lines are
+    // laid out after it has set its scroll range (on the way to the end), the rows of those
+    // that wrap come on top of that range, and the end falls out of view until more text
+    // comes. So they are laid out here, and the view is told the document's size again.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    QTextBlock line = document()->lastBlock();
+    for (qsizetype n = 0; n <= count && line.isValid(); ++n, line = line.previous())
+        layout->blockBoundingRect(line);
+    emit layout->documentSizeChanged(layout->documentSize());
 }
 
 void ConsoleTextArea::dragEnterEvent(QDragEnterEvent* event)

@@ -48,6 +48,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Lays out the last count + 1 lines and has the view take their rows into its range.
+    void showNewLines(qsizetype count);
     void dragOver(QDragMoveEvent* event);
     // Accepts the drag or drop as a copy; false (and ignored) when the source allows no copy.
     static bool takeAsCopy(QDropEvent* event);

@@ -342,6 +342,7 @@ void TestConsoleBytes::overlongLinesKeepTheirEnd_data()
     QTest::addColumn<int>("longestPiece");
     QTest::addColumn<QString>("shown");
 
+    const int kept = ConsoleTextArea::KeptLineLength;
     const QByteArray huge = wordsWithoutBreak(20 << 20);
     QTest::newRow("20 MB without a line break") << huge << 4096 << 65536 << tailOf(huge);
 
@@ -356,6 +357,9 @@ void TestConsoleBytes::overlongLinesKeepTheirEnd_data()
     QTest::newRow("lines, a long line in small pieces, lines")
         << "Input #0\n  Duration: 00:00:04.00\n" + long2 + "\nframe=1\nframe=2" << 1 << 300
         << "Input #0\n  Duration: 00:00:04.00\n" + tailOf(long2) + "\nframe=1\nframe=2";
+    QTest::newRow("lines within one piece, the long one in the middle")
+        << "a\n" + long2 + "\nb\n" + long2.left(kept) + "\nc" << 100000 << 100000
+        << "a\n" + tailOf(long2) + "\nb\n" + QString::fromLatin1(long2.left(kept)) + "\nc";
 
     // ffmpeg ends its progress lines with "\r" alone: each is a line of its own, none is cut,
     // and the console keeps the newest.
