@@ -13,12 +13,22 @@
 //                              "[Completed]" from "[Failed]" (a probe's status means nothing)
 //     a drop during a probe:   WinShell->Abandon(); then start the new batch
 //     quitting:                WinShell->StopAndWait(); then remove the partial output
+//     an encode run:           WinShell->RemoveOnExit(file) right after Start(), for the file
+//                              the run writes
 //
 // Completed() comes exactly once per run that was neither abandoned nor stopped: after a
 // normal end, after a crash, and after a failed start (then from the event loop, never from
 // inside Start()). ReadAll() decodes UTF-8 with a decoder that keeps its state between
 // pieces, so a character cut between two pieces comes out whole. No process outlives the
 // runner: the destructor stops the current run as StopAndWait() does.
+//
+// Nor does one outlive the program, however it ends. The encoder runs in a process group of
+// its own, so a signal sent to the program's whole group (Ctrl+C in a terminal) reaches the
+// program alone, which then stops the encoder in order. On Linux the encoder is killed as
+// soon as the thread that started it ends: start runs from the GUI thread, so that is when
+// the program ends, by a crash or SIGKILL too. When the program ends through exit() with a
+// run under way (the toolkit exits when the X server goes away), the encoder is killed and
+// the file given to RemoveOnExit() removed on the way out.
 
 #include <QObject>
 #include <QProcess>
@@ -65,6 +75,13 @@ public:
     // is gone. The run's end is not reported.
     StopOutcome StopAndWait(int quitGraceMs = 1500, int terminateGraceMs = 1000);
 
+    // file is the current run's unfinished work, worth nothing unless the run succeeds: it is
+    // removed, after the encoder is killed, should the program end through exit() while the
+    // run is under way. Forgotten when the run ends however it ends (the window then keeps or
+    // removes the file itself) and when another runner starts a run: one run at a time per
+    // program is watched. Does nothing when no run is under way.
+    void RemoveOnExit(const QString& file);
+
 signals:
     void DataAvailable();
     void Completed();
@@ -72,6 +89,8 @@ signals:
 private:
     void Finish(bool succeeded);
     void DropProcess();
+    // The current run's encoder and file are no longer this program's to clean up at exit.
+    void ForgetAtExit();
 
     QProcess* m_process = nullptr;
     QProcess* m_lastProcess = nullptr; // an ended run's process, kept until it is surely idle
