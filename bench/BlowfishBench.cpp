@@ -24,9 +24,6 @@ namespace {
 
 constexpr qsizetype BufferSize = 1 << 20;
 constexpr const char* IVHex = "0123456789ABCDEF";
-// Values of tq::Blowfish::Mode.
-constexpr int EcbMode = 0;
-constexpr int CbcMode = 1;
 
 // IVHex as bytes, for OpenSSL's CBC calls (IVHex has upper-case digits only).
 constexpr std::array<unsigned char, 8> IVBytes = [] {
@@ -145,7 +142,7 @@ void OpenSslEcbEncrypt(benchmark::State& state)
 void OpenSslEcbDecrypt(benchmark::State& state)
 {
     const BF_KEY key = OpenSslKey();
-    InPlace<true>(state, OurCiphertext(EcbMode),
+    InPlace<true>(state, OurCiphertext(tq::Blowfish::ModeECB),
                   [&](QByteArray& buffer) { OpenSslEcb(key, buffer, BF_DECRYPT); });
 }
 
@@ -163,7 +160,7 @@ void OpenSslCbcDecrypt(benchmark::State& state)
 {
     const BF_KEY key = OpenSslKey();
     unsigned char iv[8];
-    InPlace<true>(state, OurCiphertext(CbcMode), [&](QByteArray& buffer) {
+    InPlace<true>(state, OurCiphertext(tq::Blowfish::ModeCBC), [&](QByteArray& buffer) {
         std::memcpy(iv, IVBytes.data(), sizeof iv);
         BF_cbc_encrypt(Bytes(buffer), Bytes(buffer), long(buffer.size()), &key, iv, BF_DECRYPT);
     });
@@ -200,10 +197,10 @@ struct Case
 };
 
 const Case Cases[] = {
-    {"ECB encrypt", OursEncrypt<EcbMode>, OpenSslEcbEncrypt, true, 0.0},
-    {"ECB decrypt", OursDecrypt<EcbMode>, OpenSslEcbDecrypt, true, 1.0},
-    {"CBC encrypt", OursEncrypt<CbcMode>, OpenSslCbcEncrypt, true, 0.9},
-    {"CBC decrypt", OursDecrypt<CbcMode>, OpenSslCbcDecrypt, true, 1.0},
+    {"ECB encrypt", OursEncrypt<tq::Blowfish::ModeECB>, OpenSslEcbEncrypt, true, 0.0},
+    {"ECB decrypt", OursDecrypt<tq::Blowfish::ModeECB>, OpenSslEcbDecrypt, true, 1.0},
+    {"CBC encrypt", OursEncrypt<tq::Blowfish::ModeCBC>, OpenSslCbcEncrypt, true, 0.9},
+    {"CBC decrypt", OursDecrypt<tq::Blowfish::ModeCBC>, OpenSslCbcDecrypt, true, 1.0},
     // No slower than 1.1 times OpenSSL's time.
     {"key setup (72-byte key)", OursKeySetup, OpenSslKeySetup, false, 1.0 / 1.1},
 };

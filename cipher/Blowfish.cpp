@@ -365,7 +365,7 @@ std::uint32_t Blowfish::F(std::uint32_t x) const
 
 void Blowfish::Encrypt(QByteArray& data)
 {
-    if (Mode < 0 || Mode > 2) {
+    if (Mode < ModeECB || Mode > ModeCFB) {
         throw RuntimeException(UnknownModeMessage());
     }
     if (RandomIV) {
@@ -377,7 +377,7 @@ void Blowfish::Encrypt(QByteArray& data)
         data.append(padding, char(padding));
     }
     const qsizetype blocks = data.size() / BlockSize;
-    if (Mode == 0) {
+    if (Mode == ModeECB) {
         ProcessEcb<false>(P, S, data.data(), blocks);
         return;
     }
@@ -385,8 +385,8 @@ void Blowfish::Encrypt(QByteArray& data)
         IV = RndIV;
     }
     const Block start = LoadIV(IV);
-    const Block last = Mode == 1 ? CbcEncrypt(P, S, data.data(), blocks, start)
-                                 : CfbEncrypt(P, S, data.data(), blocks, start);
+    const Block last = Mode == ModeCBC ? CbcEncrypt(P, S, data.data(), blocks, start)
+                                       : CfbEncrypt(P, S, data.data(), blocks, start);
     StoreIV(IV, last);
     if (RandomIV) {
         data.append(RndIV);
@@ -399,7 +399,7 @@ void Blowfish::Decrypt(QByteArray& data)
     if (data.size() % BlockSize != 0) {
         throw RuntimeException(NotMultipleOf8BytesMessage());
     }
-    if (Mode == 0) {
+    if (Mode == ModeECB) {
         ProcessEcb<true>(P, S, data.data(), data.size() / BlockSize);
     } else {
         // With nothing appended there is no IV to take: the result is empty and IV stays.
@@ -409,8 +409,8 @@ void Blowfish::Decrypt(QByteArray& data)
         }
         const qsizetype blocks = data.size() / BlockSize;
         const Block start = LoadIV(IV);
-        const Block last = Mode == 1 ? CbcDecrypt(P, S, data.data(), blocks, start)
-                                     : CfbDecrypt(P, S, data.data(), blocks, start);
+        const Block last = Mode == ModeCBC ? CbcDecrypt(P, S, data.data(), blocks, start)
+                                           : CfbDecrypt(P, S, data.data(), blocks, start);
         StoreIV(IV, last);
     }
     if (!data.isEmpty()) {

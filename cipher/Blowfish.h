@@ -12,8 +12,8 @@ class QRandomGenerator;
 
 namespace tq {
 
-// The Blowfish block cipher with its buffer operations: ECB (Mode 0), CBC (Mode 1) and
-// CFB with 64-bit feedback (Mode 2), a fixed or per-message random IV, padding of the last
+// The Blowfish block cipher with its buffer operations: ECB (ModeECB), CBC (ModeCBC) and
+// CFB with 64-bit feedback (ModeCFB), a fixed or per-message random IV, padding of the last
 // block with n bytes of value n, and hexadecimal and Base64 text forms. Errors are raised
 // as RuntimeException.
 //
@@ -23,15 +23,21 @@ namespace tq {
 class Blowfish
 {
 public:
+    // The values of Mode.
+    static constexpr int ModeECB = 0;
+    static constexpr int ModeCBC = 1;
+    static constexpr int ModeCFB = 2;
+
     Blowfish();
 
     // Runs the key schedule. Only the first 72 key bytes take part; an empty key raises.
     void Key(const QByteArray& key);
 
     // Pads and encrypts the buffer in place; with RandomIV in a chained mode the IV used
-    // is appended. Raises before touching anything when Mode is not 0, 1 or 2.
+    // is appended. Raises before touching anything when Mode is none of the three.
     void Encrypt(QByteArray& data);
-    // Decrypts in place and removes the padding. Mode 0 is ECB, 1 CBC, any other CFB.
+    // Decrypts in place and removes the padding. Any Mode other than ModeECB and ModeCBC
+    // decrypts as CFB.
     // Raises before touching anything when the length is not a multiple of 8.
     void Decrypt(QByteArray& data);
 
@@ -44,7 +50,7 @@ public:
     QString EncryptToBase64(QByteArray& data, int lineLength);
     QByteArray DecryptFromBase64(const QString& text);
 
-    // Known-answer self-test on this object: replaces the key and expects Mode 0.
+    // Known-answer self-test on this object: replaces the key and expects ModeECB.
     // Nothing in the program runs it; it is public so that tests can.
     bool UnitTest();
 

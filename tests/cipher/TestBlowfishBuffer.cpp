@@ -92,7 +92,7 @@ void TestBlowfishBuffer::roundTripAndPadding_data()
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("encryptedLength");
 
-    for (int mode = 0; mode <= 2; ++mode) {
+    for (int mode = Blowfish::ModeECB; mode <= Blowfish::ModeCFB; ++mode) {
         for (const auto& [length, encrypted] :
              {std::pair{0, 0}, {1, 8}, {5, 8}, {7, 8}, {8, 8}, {13, 16}, {16, 16}, {61, 64}}) {
             QTest::addRow("mode %d, %d bytes", mode, length) << mode << length << encrypted;
@@ -119,7 +119,7 @@ void TestBlowfishBuffer::roundTripAndPadding()
 
 void TestBlowfishBuffer::shortBlockIsPaddedWithItsCount()
 {
-    for (int mode = 0; mode <= 2; ++mode) {
+    for (int mode = Blowfish::ModeECB; mode <= Blowfish::ModeCFB; ++mode) {
         QByteArray fiveBytes("abcde");
         Keyed(mode).bf.Encrypt(fiveBytes);
         QByteArray padded("abcde\x03\x03\x03");
@@ -131,9 +131,9 @@ void TestBlowfishBuffer::shortBlockIsPaddedWithItsCount()
 void TestBlowfishBuffer::bulkEqualsBlockByBlock_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("ecb") << 0;
-    QTest::newRow("cbc") << 1;
-    QTest::newRow("cfb") << 2;
+    QTest::newRow("ecb") << Blowfish::ModeECB;
+    QTest::newRow("cbc") << Blowfish::ModeCBC;
+    QTest::newRow("cfb") << Blowfish::ModeCFB;
 }
 
 void TestBlowfishBuffer::bulkEqualsBlockByBlock()
@@ -175,9 +175,9 @@ void TestBlowfishBuffer::equalBlocks_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("equal");
-    QTest::newRow("ecb repeats them") << 0 << true;
-    QTest::newRow("cbc hides them") << 1 << false;
-    QTest::newRow("cfb hides them") << 2 << false;
+    QTest::newRow("ecb repeats them") << Blowfish::ModeECB << true;
+    QTest::newRow("cbc hides them") << Blowfish::ModeCBC << false;
+    QTest::newRow("cfb hides them") << Blowfish::ModeCFB << false;
 }
 
 void TestBlowfishBuffer::equalBlocks()
@@ -213,7 +213,7 @@ void TestBlowfishBuffer::chainCarriesAcrossCalls()
     // A fresh chain needs the IV set again.
     QByteArray again = plain;
     writer.bf.Encrypt(again);
-    QCOMPARE(again == whole, mode == 0);
+    QCOMPARE(again == whole, mode == Blowfish::ModeECB);
     writer.bf.SetIVHex(TestIV);
     again = plain;
     writer.bf.Encrypt(again);
@@ -223,8 +223,8 @@ void TestBlowfishBuffer::chainCarriesAcrossCalls()
 void TestBlowfishBuffer::randomIVTravelsWithTheMessage_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("cbc") << 1;
-    QTest::newRow("cfb") << 2;
+    QTest::newRow("cbc") << Blowfish::ModeCBC;
+    QTest::newRow("cfb") << Blowfish::ModeCFB;
 }
 
 void TestBlowfishBuffer::randomIVTravelsWithTheMessage()
@@ -261,7 +261,7 @@ void TestBlowfishBuffer::randomIVTravelsWithTheMessage()
     }
 
     // In ECB there is no IV to append.
-    Keyed ecb(0, true);
+    Keyed ecb(Blowfish::ModeECB, true);
     QByteArray ecbBuffer = plain;
     ecb.bf.Encrypt(ecbBuffer);
     QCOMPARE(ecbBuffer.size(), 24);
@@ -269,7 +269,7 @@ void TestBlowfishBuffer::randomIVTravelsWithTheMessage()
 
 void TestBlowfishBuffer::emptyAfterRemovingTheIV()
 {
-    for (int mode = 1; mode <= 2; ++mode) {
+    for (int mode = Blowfish::ModeCBC; mode <= Blowfish::ModeCFB; ++mode) {
         Keyed writer(mode, true);
         QByteArray onlyIV;
         writer.bf.Encrypt(onlyIV);
@@ -316,7 +316,7 @@ void TestBlowfishBuffer::unknownModeOnEncrypt()
 void TestBlowfishBuffer::otherModesDecryptAsCfb()
 {
     QByteArray cfb = Text(40);
-    Keyed(2).bf.Encrypt(cfb);
+    Keyed(Blowfish::ModeCFB).bf.Encrypt(cfb);
     for (int mode : {3, 7, -1}) {
         QByteArray buffer = cfb;
         Keyed reader(mode);
@@ -327,8 +327,8 @@ void TestBlowfishBuffer::otherModesDecryptAsCfb()
 
 void TestBlowfishBuffer::decryptRefusesPartialBlocks()
 {
-    for (int mode = 0; mode <= 2; ++mode) {
-        Keyed keyed(mode, mode != 0);
+    for (int mode = Blowfish::ModeECB; mode <= Blowfish::ModeCFB; ++mode) {
+        Keyed keyed(mode, mode != Blowfish::ModeECB);
         QByteArray buffer = Text(12);
         QCOMPARE(RaisedMessage([&] { keyed.bf.Decrypt(buffer); }), NotMultipleOf8);
         QCOMPARE(buffer, Text(12));
@@ -412,7 +412,7 @@ void TestBlowfishBuffer::hexRoundTripAcrossLineBreaks_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("lineBreak");
-    for (int mode = 0; mode <= 2; ++mode) {
+    for (int mode = Blowfish::ModeECB; mode <= Blowfish::ModeCFB; ++mode) {
         QTest::addRow("mode %d, LF", mode) << mode << QStringLiteral("\n");
         QTest::addRow("mode %d, CR LF", mode) << mode << QStringLiteral("\r\n");
         QTest::addRow("mode %d, CR", mode) << mode << QStringLiteral("\r");
@@ -440,7 +440,7 @@ void TestBlowfishBuffer::base64RoundTrip_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("lineLength");
     QTest::addColumn<QString>("lineBreak");
-    for (int mode = 0; mode <= 2; ++mode) {
+    for (int mode = Blowfish::ModeECB; mode <= Blowfish::ModeCFB; ++mode) {
         QTest::addRow("mode %d, one line", mode) << mode << 0 << QStringLiteral("\n");
         QTest::addRow("mode %d, lines of 20, LF", mode) << mode << 20 << QStringLiteral("\n");
         QTest::addRow("mode %d, lines of 20, CR LF", mode) << mode << 20 << QStringLiteral("\r\n");
@@ -502,7 +502,7 @@ void TestBlowfishBuffer::decryptFromTextErrors()
     QFETCH(bool, base64);
     QFETCH(QString, text);
     QFETCH(QString, message);
-    Keyed keyed(1);
+    Keyed keyed(Blowfish::ModeCBC);
     QCOMPARE(RaisedMessage([&] {
                  if (base64)
                      keyed.bf.DecryptFromBase64(text);

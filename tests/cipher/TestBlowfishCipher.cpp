@@ -193,8 +193,8 @@ void TestBlowfishCipher::chainingVector_data()
 
     // Our padding differs from the zero bytes the published text was filled with: in CBC
     // the last block depends on it, in CFB only the bytes beyond the text do.
-    QTest::newRow("cbc") << 1 << 24 << Hex(ChainCbcCipher);
-    QTest::newRow("cfb-64") << 2 << 29 << Hex(ChainCfbCipher);
+    QTest::newRow("cbc") << Blowfish::ModeCBC << 24 << Hex(ChainCbcCipher);
+    QTest::newRow("cfb-64") << Blowfish::ModeCFB << 29 << Hex(ChainCfbCipher);
 }
 
 void TestBlowfishCipher::chainingVector()

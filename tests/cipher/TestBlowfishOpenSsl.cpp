@@ -109,11 +109,11 @@ void TestBlowfishOpenSsl::agreesWithOpenSsl()
         QVERIFY2(std::memcmp(bf.S.data(), reference.S, sizeof reference.S) == 0,
                  context.constData());
 
-        for (int mode = 0; mode <= 2; ++mode) {
+        for (int mode = Blowfish::ModeECB; mode <= Blowfish::ModeCFB; ++mode) {
             QByteArray referenceIV = iv;
-            const QByteArray expected = mode == 0 ? OpenSslEcb(reference, plain, BF_ENCRYPT)
-                                        : mode == 1
-                                            ? OpenSslCbc(reference, plain, referenceIV, BF_ENCRYPT)
+            const QByteArray expected =
+                mode == Blowfish::ModeECB   ? OpenSslEcb(reference, plain, BF_ENCRYPT)
+                : mode == Blowfish::ModeCBC ? OpenSslCbc(reference, plain, referenceIV, BF_ENCRYPT)
                                             : OpenSslCfb(reference, plain, referenceIV, BF_ENCRYPT);
             bf.Mode = mode;
             bf.SetIVHex(QString::fromLatin1(iv.toHex()));
@@ -121,22 +121,23 @@ void TestBlowfishOpenSsl::agreesWithOpenSsl()
             bf.Encrypt(buffer);
             QVERIFY2(buffer == expected,
                      (context + ", mode " + QByteArray::number(mode)).constData());
-            if (mode != 0) {
+            if (mode != Blowfish::ModeECB) {
                 QVERIFY2(bf.IV == referenceIV, context.constData());
             }
 
             // Decrypting OpenSSL's ciphertext gives the plaintext back, and OpenSSL reads ours.
             referenceIV = iv;
             const QByteArray decrypted =
-                mode == 0   ? OpenSslEcb(reference, expected, BF_DECRYPT)
-                : mode == 1 ? OpenSslCbc(reference, expected, referenceIV, BF_DECRYPT)
-                            : OpenSslCfb(reference, expected, referenceIV, BF_DECRYPT);
+                mode == Blowfish::ModeECB ? OpenSslEcb(reference, expected, BF_DECRYPT)
+                : mode == Blowfish::ModeCBC
+                    ? OpenSslCbc(reference, expected, referenceIV, BF_DECRYPT)
+                    : OpenSslCfb(reference, expected, referenceIV, BF_DECRYPT);
             QVERIFY2(decrypted == plain, context.constData());
             bf.SetIVHex(QString::fromLatin1(iv.toHex()));
             buffer = expected;
             bf.Decrypt(buffer);
             QVERIFY2(buffer == plain, (context + ", mode " + QByteArray::number(mode)).constData());
-            if (mode != 0) {
+            if (mode != Blowfish::ModeECB) {
                 QVERIFY2(bf.IV == referenceIV, context.constData());
             }
         }
