@@ -89,13 +89,22 @@ private slots:
 void TestBlowfishBuffer::roundTripAndPadding_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("plain");
     QTest::addColumn<int>("encryptedLength");
+    QTest::addColumn<QByteArray>("decrypted");
 
     for (int mode = Blowfish::ModeECB; mode <= Blowfish::ModeCFB; ++mode) {
         for (const auto& [length, encrypted] :
              {std::pair{0, 0}, {1, 8}, {5, 8}, {7, 8}, {8, 8}, {13, 16}, {16, 16}, {61, 64}}) {
-            QTest::addRow("mode %d, %d bytes", mode, length) << mode << length << encrypted;
+            QTest::addRow("mode %d, %d bytes", mode, length)
+                << mode << Text(length) << encrypted << Text(length);
+        }
+        // A text of whole blocks gets no padding, yet decryption still takes a last byte from
+        // 1 to 7 for padding and removes that many bytes; a last byte of 8 is text.
+        for (int last : {1, 7, 8}) {
+            const QByteArray plain = Text(15) + char(last);
+            QTest::addRow("mode %d, 16 bytes ending in %d", mode, last)
+                << mode << plain << 16 << (last <= 7 ? plain.chopped(last) : plain);
         }
     }
 }
@@ -103,18 +112,18 @@ void TestBlowfishBuffer::roundTripAndPadding_data()
 void TestBlowfishBuffer::roundTripAndPadding()
 {
     QFETCH(int, mode);
-    QFETCH(int, length);
+    QFETCH(QByteArray, plain);
     QFETCH(int, encryptedLength);
+    QFETCH(QByteArray, decrypted);
 
-    const QByteArray plain = Text(length);
     QByteArray buffer = plain;
     Keyed(mode).bf.Encrypt(buffer);
     QCOMPARE(buffer.size(), encryptedLength);
-    if (length > 0) {
-        QVERIFY(buffer.left(length) != plain);
+    if (!plain.isEmpty()) {
+        QVERIFY(buffer.left(plain.size()) != plain);
     }
     Keyed(mode).bf.Decrypt(buffer);
-    QCOMPARE(buffer, plain);
+    QCOMPARE(buffer, decrypted);
 }
 
 void TestBlowfishBuffer::shortBlockIsPaddedWithItsCount()
