@@ -1,7 +1,6 @@
 #pragma once
 
-#include "settings/Color.h"
-#include "settings/Variant.h"
+#include "settings/INIrecord.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,10 +9,8 @@ class QWidget;
 
 namespace tq {
 
-// The settings store: one small settings file per window class, holding one record with
-// the states of the window's named controls and a list of typed options.
-//
-//     <window class>--><name>:<value>#...|<option>:<tag>;;<value>#...<line end>
+// The settings store of a window: its settings record (see INIrecord for the format, the
+// typed options and the encryption) with the states of the window's named controls.
 //
 // One object serves one read or one write. To save: set isCrypted, call INIoptionOut once
 // per option, then INIWrite(window, {}). To restore: set isCrypted, call INIRead(window, {})
@@ -31,17 +28,9 @@ namespace tq {
 // textEdited): a window that must act on a restored radio button does so itself after
 // INIRead. A radio button restored to off is switched off even when it is the checked
 // button of its exclusive set.
-class INIclass
+class INIclass : public INIrecord
 {
 public:
-    INIclass();
-
-    // Appends one option entry; a second entry of the same name is appended too.
-    void INIoptionOut(const QString& name, const Variant& value);
-    // The value of the first entry whose name contains `name` (ASCII letter case ignored);
-    // empty when there is none or it cannot be read. Numbers come back as double.
-    Variant INIoptionIN(const QString& options, const QString& name) const;
-
     // Reads the window's settings file (the default file in the Resources folder when
     // `path` is empty), restores the control states and fills INIOption. False, with no
     // control touched and INIOption empty, when no record for this window was taken.
@@ -51,30 +40,12 @@ public:
     // options are dropped either way.
     void INIWrite(QWidget* window, const QString& path);
 
-    // The options field of the record taken by the last successful INIRead.
-    QString INIOption;
-    // Work buffer of a write; empty outside INIWrite.
-    QByteArray INIoutput;
-    bool isCrypted = false;
-    // Key text of the file's cipher.
-    QString qCK;
-
 private:
     friend class INIclassTestAccess;
 
-    static QString Bool2Str(bool value);
-    static bool Str2Bool(const QString& text);
-    static QString getTypeOf(const Variant& value);
-    static QString Color2Rgb(Color value);
-
-    void INIGetData(QWidget* window, const QString& options);
+    // Sets INIoutput to the window's control-state field.
     void INIGetControl(QWidget* window);
     static QWidget* FindControl(QWidget* window, const QString& name);
-    // Encrypts ("out") or decrypts ("in" or empty) the buffer in place under `key` (qCK when
-    // empty) and returns its bytes; any other mode word, or a cipher error, gives empty.
-    QByteArray CKData(QByteArray& data, const QString& mode, const QString& key);
-
-    QString tempOUT;
 };
 
 } // namespace tq

@@ -1,20 +1,16 @@
 #pragma once
 
 // The plain record of a settings file, for tests that read what the application saved. The
-// test target needs the settings key and IV as compile definitions:
+// test target links the settings key header:
 //
-//     target_compile_definitions(TestX PRIVATE "TQ_SETTINGS_KEY=\"${TQ_SETTINGS_KEY}\""
-//                                              "TQ_SETTINGS_IV=\"${TQ_SETTINGS_IV}\"")
+//     target_link_libraries(TestX PRIVATE tq_settings_key)
 
 #include <QByteArray>
 #include <QString>
 
 #include "cipher/Blowfish.h"
+#include "settings/SettingsKey.h"
 #include "TestFiles.h"
-
-#if !defined(TQ_SETTINGS_KEY) || !defined(TQ_SETTINGS_IV)
-#error "SettingsRecord.h needs TQ_SETTINGS_KEY and TQ_SETTINGS_IV"
-#endif
 
 namespace tq::test {
 
@@ -25,7 +21,7 @@ inline QByteArray decryptedRecord(QByteArray bytes)
     cipher.Key(QByteArrayLiteral(TQ_SETTINGS_KEY));
     cipher.RandomIV = false;
     cipher.SetIVHex(QStringLiteral(TQ_SETTINGS_IV));
-    cipher.Mode = 1;
+    cipher.Mode = Blowfish::ModeCBC;
     cipher.Decrypt(bytes);
     return bytes;
 }

@@ -1,34 +1,23 @@
 #pragma once
 
+#include "RecordTestSupport.h"
 #include "settings/INIclass.h"
-#include "TestFiles.h"
 
 #include <QByteArray>
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaType>
 #include <QRadioButton>
 #include <QSlider>
 #include <QString>
-#include <QTest>
 #include <QWidget>
-
-Q_DECLARE_METATYPE(tq::Variant)
-Q_DECLARE_METATYPE(tq::Color)
 
 namespace tq {
 
-// Reaches the store's private helpers and buffers from the tests.
-class INIclassTestAccess
+// Reaches the store's private helpers and buffers from the tests, the record's among them.
+class INIclassTestAccess : public INIrecordTestAccess
 {
 public:
-    static QString Bool2Str(bool value) { return INIclass::Bool2Str(value); }
-    static bool Str2Bool(const QString& text) { return INIclass::Str2Bool(text); }
-    static QString getTypeOf(const Variant& value) { return INIclass::getTypeOf(value); }
-    static QString Color2Rgb(Color value) { return INIclass::Color2Rgb(value); }
-    static QString tempOUT(const INIclass& ini) { return ini.tempOUT; }
     static QByteArray controlStates(QWidget* window)
     {
         INIclass ini;
@@ -38,11 +27,6 @@ public:
     static QWidget* FindControl(QWidget* window, const QString& name)
     {
         return INIclass::FindControl(window, name);
-    }
-    static QByteArray CKData(INIclass& ini, QByteArray& data, const QString& mode,
-                             const QString& key)
-    {
-        return ini.CKData(data, mode, key);
     }
 };
 
@@ -102,26 +86,5 @@ public:
         return widget;
     }
 };
-
-inline char* toString(const Variant& value)
-{
-    static const char* kinds[] = {"empty",  "int32", "single", "double",
-                                  "string", "bool",  "color",  "int64"};
-    return QTest::toString(
-        QStringLiteral("%1(%2)").arg(QLatin1String(kinds[int(value.kind())]), value.toString()));
-}
-
-inline char* toString(Color value)
-{
-    return QTest::toString(INIclassTestAccess::Color2Rgb(value));
-}
-
-inline QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
 
 } // namespace tq

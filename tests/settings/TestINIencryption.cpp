@@ -1,6 +1,5 @@
 // Encrypted settings files: their length and bytes, and files that must not be taken.
-#include "cipher/Blowfish.h"
-#include "settings/ResourcesFolder.h"
+#include "SettingsCipher.h"
 #include "SettingsTestSupport.h"
 #include "TempResources.h"
 
@@ -10,21 +9,6 @@
 #include <functional>
 
 using namespace tq;
-
-namespace {
-
-// The settings cipher set up independently of the store, for comparison.
-QByteArray encryptUnderSettingsKey(QByteArray data, const QString& key)
-{
-    Blowfish cipher;
-    cipher.Key(key.toUtf8());
-    cipher.SetIVHex(QStringLiteral(TQ_SETTINGS_IV));
-    cipher.Mode = 1;
-    cipher.Encrypt(data);
-    return data;
-}
-
-} // namespace
 
 class TestINIencryption : public QObject
 {
@@ -193,69 +177,6 @@ private slots:
         QVERIFY(ini.INIRead(&window, {}));
         QVERIFY(box->isChecked());
         QCOMPARE(ini.INIoptionIN(ini.INIOption, QStringLiteral("w")), Variant(5.0));
-    }
-
-    void modeWords_data()
-    {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("action");
-        QTest::newRow("out") << "out"
-                             << "encrypt";
-        QTest::newRow("OUT") << "OUT"
-                             << "encrypt";
-        QTest::newRow("Out") << "Out"
-                             << "encrypt";
-        QTest::newRow("in") << "in"
-                            << "decrypt";
-        QTest::newRow("IN") << "IN"
-                            << "decrypt";
-        QTest::newRow("empty") << ""
-                               << "decrypt";
-        QTest::newRow("other word") << "output"
-                                    << "none";
-        QTest::newRow("padded word") << " in"
-                                     << "none";
-        QTest::newRow("crypt") << "crypt"
-                               << "none";
-    }
-    void modeWords()
-    {
-        QFETCH(QString, mode);
-        QFETCH(QString, action);
-        INIclass ini;
-        const QByteArray plain = "form-->ckSound:1|\n";
-        const QByteArray cipher = encryptUnderSettingsKey(plain, ini.qCK);
-        QByteArray buffer = action == "decrypt" ? cipher : plain;
-        const QByteArray before = buffer;
-        const QByteArray result = INIclassTestAccess::CKData(ini, buffer, mode, ini.qCK);
-        if (action == "encrypt") {
-            QCOMPARE(result, cipher);
-            QCOMPARE(buffer, cipher);
-        } else if (action == "decrypt") {
-            QCOMPARE(result, plain);
-            QCOMPARE(buffer, plain);
-        } else {
-            QCOMPARE(result, QByteArray());
-            QCOMPARE(buffer, before);
-        }
-    }
-
-    void emptyKeyTextMeansSettingsKey()
-    {
-        INIclass ini;
-        ini.qCK = QStringLiteral("Xyz(42)");
-        QByteArray a = "form-->ckSound:1|\n";
-        QByteArray b = a;
-        QCOMPARE(INIclassTestAccess::CKData(ini, a, QStringLiteral("out"), {}),
-                 encryptUnderSettingsKey(b, ini.qCK));
-    }
-
-    void cipherErrorGivesEmptyText()
-    {
-        INIclass ini;
-        QByteArray twelve(12, 'a');
-        QCOMPARE(INIclassTestAccess::CKData(ini, twelve, QStringLiteral("in"), {}), QByteArray());
-        QCOMPARE(twelve, QByteArray(12, 'a'));
     }
 };
 

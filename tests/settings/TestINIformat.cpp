@@ -1,5 +1,5 @@
-// The settings record: its exact bytes, typed options, lookups, and the read and write rules.
-#include "settings/ResourcesFolder.h"
+// A window's settings record: its exact bytes, typed options read back, and the read and
+// write rules.
 #include "SettingsTestSupport.h"
 #include "TempResources.h"
 
@@ -33,37 +33,6 @@ private slots:
         QVERIFY(resources->isValid());
     }
     void cleanup() { resources.reset(); }
-
-    void helpers()
-    {
-        QCOMPARE(INIclassTestAccess::Bool2Str(true), QStringLiteral("1"));
-        QCOMPARE(INIclassTestAccess::Bool2Str(false), QStringLiteral("0"));
-        QVERIFY(INIclassTestAccess::Str2Bool(QStringLiteral("1")));
-        QVERIFY(!INIclassTestAccess::Str2Bool(QStringLiteral("true")));
-        QVERIFY(!INIclassTestAccess::Str2Bool(QStringLiteral("01")));
-        QVERIFY(!INIclassTestAccess::Str2Bool(QString()));
-        QCOMPARE(INIclassTestAccess::Color2Rgb(Color(0x398B1F)), QStringLiteral("57,139,31"));
-        QCOMPARE(INIclassTestAccess::Color2Rgb(Color(0, 0, 0)), QStringLiteral("0,0,0"));
-        QCOMPARE(INIclassTestAccess::getTypeOf(Variant()), QStringLiteral("nil"));
-        QCOMPARE(INIclassTestAccess::getTypeOf(Variant(qint64(1) << 40)), QString());
-        QCOMPARE(INIclassTestAccess::getTypeOf(1.5f), QStringLiteral("single"));
-        QCOMPARE(INIclassTestAccess::getTypeOf("text"), QStringLiteral("str"));
-    }
-
-    void emptyVariantConvertsToDefaults()
-    {
-        const Variant empty;
-        QVERIFY(empty.isEmpty());
-        QCOMPARE(empty.toInt32(), 0);
-        QCOMPARE(empty.toDouble(), 0.0);
-        QCOMPARE(empty.toBool(), false);
-        QCOMPARE(empty.toString(), QString());
-        QCOMPARE(empty.toColor(), Color());
-        // The window stores integers and reads them back as doubles.
-        QCOMPARE(Variant(640.0).toInt32(), 640);
-        QCOMPARE(Variant(-120.0).toInt32(), -120);
-        QCOMPARE(Variant(1e12).toInt32(), std::numeric_limits<qint32>::max());
-    }
 
     void workedExampleGivesExactBytesAndReadsBack()
     {
@@ -162,71 +131,6 @@ private slots:
         }
     }
 
-    void lookup_data()
-    {
-        QTest::addColumn<QString>("options");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<Variant>("expected");
-
-        QTest::newRow("substring: earlier fontsize answers size")
-            << "fontsize:int;;12#size:int;;3#\n"
-            << "size" << Variant(12.0);
-        QTest::newRow("substring: desktop answers top") << "desktop:str;;eA==#top:int;;5#\n"
-                                                        << "top" << Variant("x");
-        QTest::newRow("letter case of the name") << "width:int;;640#\n"
-                                                 << "WIDTH" << Variant(640.0);
-        QTest::newRow("letter case of the tag") << "width:INT;;7#\n"
-                                                << "width" << Variant(7.0);
-        QTest::newRow("first of two entries wins") << "a:int;;1#a:int;;2#\n"
-                                                   << "a" << Variant(1.0);
-        QTest::newRow("empty pieces skipped") << "##w:int;;1#\n"
-                                              << "w" << Variant(1.0);
-        QTest::newRow("no entry contains the name") << "width:int;;640#\n"
-                                                    << "height" << Variant();
-        QTest::newRow("empty options text") << ""
-                                            << "width" << Variant();
-        QTest::newRow("bool text true is not 1") << "b:bool;;true#\n"
-                                                 << "b" << Variant(false);
-        QTest::newRow("colour components clamped") << "c:color;;300,-4,12#\n"
-                                                   << "c" << Variant(Color(255, 0, 12));
-        QTest::newRow("colour with more parts") << "c:color;;1,2,3,4#\n"
-                                                << "c" << Variant(Color(1, 2, 3));
-        QTest::newRow("only ASCII letters fold")
-            << QString::fromUtf8("\u212Aey:int;;1#\n") << "key" << Variant();
-    }
-    void lookup()
-    {
-        QFETCH(QString, options);
-        QFETCH(QString, name);
-        QFETCH(Variant, expected);
-        INIclass ini;
-        const Variant value = ini.INIoptionIN(options, name);
-        QCOMPARE(value, expected);
-        QCOMPARE(value.kind(), expected.kind());
-    }
-
-    // What the format cannot answer gives an empty value, never a failure.
-    void malformedEntryGivesEmptyValue_data()
-    {
-        QTest::addColumn<QString>("options");
-        QTest::newRow("no colon") << "width#";
-        QTest::newRow("no tag") << "width:#";
-        QTest::newRow("no ;;") << "width:int640#";
-        QTest::newRow("unknown tag") << "width:date;;2020-01-01#";
-        QTest::newRow("colour with two parts") << "width:color;;1,2#";
-        QTest::newRow("colour not numeric") << "width:color;;1,x,3#";
-        QTest::newRow("number not numeric") << "width:int;;abc#";
-        QTest::newRow("empty number") << "width:double;;#";
-        QTest::newRow("invalid Base64") << "width:str;;@@@@#";
-        QTest::newRow("no final #") << "width:str;;SGk=\n";
-    }
-    void malformedEntryGivesEmptyValue()
-    {
-        QFETCH(QString, options);
-        INIclass ini;
-        QCOMPARE(ini.INIoptionIN(options, QStringLiteral("width")), Variant());
-    }
-
     void readRules_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -320,18 +224,6 @@ private slots:
         QCOMPARE(ini.INIoutput, QByteArray());
         ini.INIWrite(&window, {});
         QCOMPARE(readBytes(iniPath("prefs")), QByteArray("prefs-->ckSound:0#txtName:|\n"));
-    }
-
-    void defaultFolderIsResourcesBesideTheExecutableFolder()
-    {
-        SetResourcesFolderOverride({});
-        const QFileInfo folder(ResourcesFolder());
-        QVERIFY(folder.isAbsolute());
-        QCOMPARE(folder.fileName(), QStringLiteral("Resources"));
-        QCOMPARE(QDir::cleanPath(folder.absolutePath()),
-                 QFileInfo(QCoreApplication::applicationDirPath()).absolutePath());
-        SetResourcesFolderOverride(resources->path());
-        QCOMPARE(ResourcesFolder(), resources->path());
     }
 
     void explicitPathKeepsTheRecordName()

@@ -1,0 +1,264 @@
+#include "settings/INIrecord.h"
+
+#include "cipher/Blowfish.h"
+#include "cipher/RuntimeException.h"
+#include "settings/Numbers.h"
+#include "settings/RecordText.h"
+#include "settings/ResourcesFolder.h"
+#include "settings/SettingsKey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <array>
+
+namespace tq {
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QString lineEnd = QStringLiteral("\r\n");
+#else
+const QString lineEnd = QStringLiteral("\n");
+#endif
+
+QString settingsFilePath(const QString& recordName, const QString& path)
+{
+    if (!path.isEmpty())
+        return path;
+    return QDir(ResourcesFolder()).filePath(recordName + QLatin1String(".ini"));
+}
+
+} // namespace
+
+INIrecord::INIrecord() : qCK(QStringLiteral(TQ_SETTINGS_KEY)) {}
+
+void INIrecord::INIoptionOut(const QString& name, const Variant& value)
+{
+    std::optional<QString> text;
+    switch (value.kind()) {
+    case Variant::Kind::Int32:
+    case Variant::Kind::Single:
+    case Variant::Kind::Double:
+        text = value.toString();
+        break;
+    case Variant::Kind::String:
+        text = toBase64(value.toString());
+        break;
+    case Variant::Kind::Boolean:
+        text = Bool2Str(value.toBool());
+        break;
+    case Variant::Kind::Color:
+        text = Color2Rgb(value.toColor());
+        break;
+    case Variant::Kind::Empty:
+    case Variant::Kind::Int64:
+        break;
+    }
+    // An empty value, or a kind the store does not write, gives an entry without tag and value.
+    const QString payload = text ? getTypeOf(value) + tagSeparator + *text : QString();
+    tempOUT += name + nameSeparator + payload + entrySeparator;
+}
+
+Variant INIrecord::INIoptionIN(const QString& options, const QString& name) const
+{
+    if (options.isEmpty())
+        return {};
+    const QString wanted = asciiLower(name);
+    QStringList entry;
+    for (const QString& piece : options.split(entrySeparator)) {
+        if (piece.isEmpty())
+            continue;
+        QStringList parts = piece.split(nameSeparator);
+        if (asciiLower(parts.first()).contains(wanted)) {
+            entry = parts;
+            break;
+        }
+    }
+    // No entry, or one without a tag (written for an empty value): nothing to give back.
+    if (entry.size() < 2)
+        return {};
+    const QStringList typed = entry.at(1).split(tagSeparator);
+    if (typed.size() < 2)
+        return {};
+    const QString tag = asciiLower(typed.at(0));
+    const QString& text = typed.at(1);
+
+    if (tag == QLatin1String("str")) {
+        if (auto decoded = fromBase64(text))
+            return *decoded;
+        return {};
+    }
+    if (tag == QLatin1String("int") || tag == QLatin1String("single") ||
+        tag == QLatin1String("double")) {
+        if (auto number = parseNumber(text))
+            return *number;
+        return {};
+    }
+    if (tag == QLatin1String("bool"))
+        return Str2Bool(text);
+    if (tag == QLatin1String("color")) {
+        const QStringList components = text.split(QLatin1Char(','));
+        if (components.size() < 3)
+            return {};
+        std::array<qint32, 3> rgb{};
+        for (int i = 0; i < 3; ++i) {
+            auto number = parseNumber(components.at(i));
+            auto component = number ? clampToInt32(*number) : std::nullopt;
+            if (!component)
+                return {};
+            rgb[i] = *component;
+        }
+        return Color(rgb[0], rgb[1], rgb[2]);
+    }
+    return {};
+}
+
+std::optional<QList<INIentry>> INIrecord::ReadRecord(const QString& recordName, const QString& path)
+{
+    INIOption.clear();
+    const QFileInfo fileInfo(settingsFilePath(recordName, path));
+    if (!fileInfo.isFile())
+        return std::nullopt;
+    QFile file(fileInfo.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    file.close();
+
+    if (isCrypted)
+        bytes = CKData(bytes, QStringLiteral("in"), qCK);
+
+    // One record; line ends inside it are not separators.
+    const QStringList record = QString::fromUtf8(bytes).split(recordSeparator);
+    if (!equalsIgnoringAsciiCase(record.first(), recordName) || record.size() < 2)
+        return std::nullopt;
+    const QStringList body = record.at(1).split(fieldSeparator);
+    // A body without the vertical bar is a record cut short: take nothing from it.
+    if (body.size() < 2)
+        return std::nullopt;
+    const QString& controlStates = body.at(0);
+    const QString& options = body.at(1);
+    if (controlStates.isEmpty())
+        return std::nullopt;
+
+    QList<INIentry> entries;
+    for (const QString& piece : controlStates.split(entrySeparator)) {
+        const QStringList parts = piece.split(nameSeparator);
+        INIentry& entry = entries.emplaceBack();
+        entry.name = parts.first();
+        if (parts.size() >= 2)
+            entry.value = parts.at(1);
+    }
+
+    if (!options.isEmpty())
+        INIOption = options;
+    return entries;
+}
+
+void INIrecord::WriteRecord(const QString& recordName, const QByteArray& controlStates,
+                            const QString& path)
+{
+    INIGetData(recordName, controlStates, tempOUT);
+    const QString filePath = settingsFilePath(recordName, path);
+
+    bool encrypted = true;
+    if (isCrypted) {
+        const bool hadRecord = !INIoutput.isEmpty();
+        INIoutput = CKData(INIoutput, QStringLiteral("out"), qCK);
+        // Encryption never turns a record into nothing; if it did, it failed.
+        encrypted = !(hadRecord && INIoutput.isEmpty());
+    }
+
+    // Written aside and renamed over the old file, so that a failure keeps the old one.
+    // Unbuffered, because a buffered QSaveFile commits a file cut short when the flush
+    // inside commit() stops early (a full disk); unbuffered, the write itself tells.
+    if (encrypted) {
+        QSaveFile file(filePath);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            if (file.write(INIoutput) == INIoutput.size())
+                file.commit();
+            else
+                file.cancelWriting();
+        }
+    }
+
+    tempOUT.clear();
+    INIoutput.clear();
+}
+
+QString INIrecord::Bool2Str(bool value)
+{
+    return boolText(value);
+}
+
+bool INIrecord::Str2Bool(const QString& text)
+{
+    return isOne(text);
+}
+
+QString INIrecord::getTypeOf(const Variant& value)
+{
+    switch (value.kind()) {
+    case Variant::Kind::Empty:
+        return QStringLiteral("nil");
+    case Variant::Kind::Int32:
+        return QStringLiteral("int");
+    case Variant::Kind::Single:
+        return QStringLiteral("single");
+    case Variant::Kind::Double:
+        return QStringLiteral("double");
+    case Variant::Kind::String:
+        return QStringLiteral("str");
+    case Variant::Kind::Boolean:
+        return QStringLiteral("bool");
+    case Variant::Kind::Color:
+        return QStringLiteral("color");
+    case Variant::Kind::Int64:
+        break;
+    }
+    return {};
+}
+
+QString INIrecord::Color2Rgb(Color value)
+{
+    return QStringLiteral("%1,%2,%3").arg(value.Red()).arg(value.Green()).arg(value.Blue());
+}
+
+void INIrecord::INIGetData(const QString& recordName, const QByteArray& controlStates,
+                           const QString& options)
+{
+    if (controlStates.isEmpty() && options.isEmpty()) {
+        INIoutput.clear();
+        return;
+    }
+    const QString record = recordName + recordSeparator + QString::fromUtf8(controlStates) +
+                           fieldSeparator + options + lineEnd;
+    INIoutput = record.toUtf8();
+}
+
+QByteArray INIrecord::CKData(QByteArray& data, const QString& mode, const QString& key)
+{
+    const bool encrypt = equalsIgnoringAsciiCase(mode, QStringLiteral("out"));
+    const bool decrypt = mode.isEmpty() || equalsIgnoringAsciiCase(mode, QStringLiteral("in"));
+    if (!encrypt && !decrypt)
+        return {};
+    try {
+        Blowfish cipher;
+        cipher.Key((key.isEmpty() ? qCK : key).toUtf8());
+        cipher.RandomIV = false;
+        cipher.SetIVHex(QStringLiteral(TQ_SETTINGS_IV));
+        cipher.Mode = Blowfish::ModeCBC;
+        if (encrypt)
+            cipher.Encrypt(data);
+        else
+            cipher.Decrypt(data);
+        return data;
+    } catch (const RuntimeException&) {
+        return {};
+    }
+}
+
+} // namespace tq
