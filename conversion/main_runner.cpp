@@ -46,6 +46,9 @@ void main::WinShell_Completed(WinShellRunner* control)
         if (!arguments.isEmpty())
             arguments.last() = m_currentWork;
         control->Start(App::instance().ffpath, arguments);
+        // If the program ends through exit() (the X server gone), the runner kills the
+        // encoder and removes its unfinished work file on the way out.
+        control->RemoveOnExit(m_currentWork);
         processing = true;
         encoding = true;
         return;

@@ -10,6 +10,7 @@
 // environment); a test skips itself when they are missing (see haveEncoder()).
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +36,25 @@ inline bool haveEncoder()
 {
     return !qEnvironmentVariable("TQ_FFMPEG").isEmpty() &&
            !qEnvironmentVariable("TQ_FFPROBE").isEmpty();
+}
+
+// The real encoder behind a script, written into folder as "ffmpeg", that holds the probe of
+// any source named slowName for a minute (a probe waiting on a slow disk or network share).
+// The script becomes the held process (exec), so stopping it leaves nothing behind. Empty
+// when the script cannot be written.
+inline QString encoderWithSlowProbe(const QString& folder, const QString& slowName)
+{
+    const QString script = QDir(folder).filePath(QStringLiteral("ffmpeg"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    file.write("#!/bin/sh\nif [ $# -le 3 ] && [ \"${3##*/}\" = '" + slowName.toUtf8() +
+               "' ]; then\n    exec sleep 60\nfi\nexec '" + QFile::encodeName(ffmpegProgram()) +
+               "' \"$@\"\n");
+    file.close();
+    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return QString();
+    return script;
 }
 
 // Runs program with arguments to its end; returns the merged output, or a null array when

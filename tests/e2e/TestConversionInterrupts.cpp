@@ -88,13 +88,16 @@ void TestConversionInterrupts::dropDuringEncodeIsIgnored()
 
 void TestConversionInterrupts::dropDuringProbeStartsTheNewBatch()
 {
-    // The encoder's probe of a named pipe waits for a writer that never comes.
-    const QString stalled = m_dir->filePath("stream.avi");
-    QCOMPARE(::mkfifo(QFile::encodeName(stalled).constData(), 0600), 0);
+    // The probe of "stream.avi" is held, as on a slow disk.
     const QString clip = makeClip(m_dir->path(), "clip.avi", 1, 160, 120, true);
     QVERIFY(!clip.isEmpty());
+    const QString stalled = m_dir->filePath("stream.avi");
+    QVERIFY(QFile::copy(clip, stalled));
+    QTemporaryDir scriptDir;
+    const QString encoder = encoderWithSlowProbe(scriptDir.path(), "stream.avi");
+    QVERIFY(!encoder.isEmpty());
 
-    main& window = m_driver->open(false, ffmpegProgram());
+    main& window = m_driver->open(false, encoder);
     const QString instruction = window.txt()->text();
     QList<bool> runEnds; // encoding as each run ended
     connect(window.WinShell(), &WinShellRunner::Completed, this,
@@ -102,7 +105,7 @@ void TestConversionInterrupts::dropDuringProbeStartsTheNewBatch()
 
     QVERIFY(dropFiles(window, {stalled, clip}));
     QCOMPARE(window.txt()->text(), QString("Enconding => File 1/2"));
-    QTRY_COMPARE(childProcesses("ffmpeg").size(), 1);
+    QTRY_COMPARE(childProcesses("sleep").size(), 1); // the held probe
     QTest::qWait(200);
     QVERIFY(window.WinShell()->IsRunning());
     QVERIFY(!window.encoding);

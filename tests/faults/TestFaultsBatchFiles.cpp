@@ -108,8 +108,8 @@ void TestFaultsBatchFiles::outputsNeverLandOnSources()
 
 void TestFaultsBatchFiles::itemsTheEncoderCannotTakeFail()
 {
-    // A named pipe, loose and inside a dropped folder; a device; a name that is not UTF-8,
-    // loose and inside the folder; between them, clips that convert.
+    // A named pipe, loose and inside a dropped folder; a device (through a link); a name that is
+    // not UTF-8, loose and inside the folder; between them, clips that convert.
     const QString pipe = m_world->path("src/stream.avi");
     const QString folderPipe = m_world->path("src/folder/b pipe.mp4");
     QVERIFY(QDir().mkpath(m_world->path("src/folder")));
@@ -127,6 +127,10 @@ void TestFaultsBatchFiles::itemsTheEncoderCannotTakeFail()
     const QString first = m_world->copy(m_clip, "src/first.mp4");
     const QString inFolder = m_world->copy(m_clip, "src/folder/a.mp4");
     const QString last = m_world->copy(m_clip, "src/last.mp4");
+    // The device through a link of the world's own: a program that renames what it is given
+    // renames the link, never the system's device.
+    const QString device = m_world->path("src/null.mp4");
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), device));
     QVERIFY(!first.isEmpty() && !inFolder.isEmpty() && !last.isEmpty());
 
     // The loose Latin-1 name as a file manager sends it: its bytes percent-encoded.
@@ -134,7 +138,7 @@ void TestFaultsBatchFiles::itemsTheEncoderCannotTakeFail()
     QVERIFY(latin1Url.isLocalFile());
     const QList<QUrl> items{QUrl::fromLocalFile(first),
                             QUrl::fromLocalFile(pipe),
-                            QUrl::fromLocalFile("/dev/null"),
+                            QUrl::fromLocalFile(device),
                             latin1Url,
                             QUrl::fromLocalFile(m_world->path("src/folder")),
                             QUrl::fromLocalFile(last)};
@@ -155,7 +159,7 @@ void TestFaultsBatchFiles::itemsTheEncoderCannotTakeFail()
                            "converted: "),
              3);
     QVERIFY2(console.contains("not converted: " + pipe + "\n[Failed]"), qPrintable(console));
-    QVERIFY(console.contains("not converted: /dev/null\n[Failed]"));
+    QVERIFY(console.contains("not converted: " + device + "\n[Failed]"));
     QCOMPARE(console.count("File name not in UTF-8, cannot be passed intact to the encoder: "), 2);
     const QString changes =
         m_world->changes({"src/first_[MP4].mov", "src/folder/a_[MP4].mov", "src/last_[MP4].mov"});

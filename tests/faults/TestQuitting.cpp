@@ -83,15 +83,8 @@ void TestQuitting::quitting()
     QTemporaryDir scriptDir;
     if (moment == "probe") {
         QVERIFY(scriptDir.isValid());
-        encoder = scriptDir.filePath("ffmpeg");
-        QVERIFY(writeFileBytes(encoder, "#!/bin/sh\n"
-                                        "if [ $# -le 3 ] && [ \"${3##*/}\" = slow.avi ]; then\n"
-                                        "    exec sleep 60\n"
-                                        "fi\n"
-                                        "exec '" +
-                                            QFile::encodeName(ffmpegProgram()) + "' \"$@\"\n"));
-        QVERIFY(
-            QFile::setPermissions(encoder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        encoder = encoderWithSlowProbe(scriptDir.path(), "slow.avi");
+        QVERIFY(!encoder.isEmpty());
         for (const char* name : {"a.avi", "slow.avi", "c.avi"})
             QVERIFY(QFile::copy(m_short, dir.filePath(name)));
         sources = {dir.filePath("a.avi"), dir.filePath("slow.avi"), dir.filePath("c.avi")};
