@@ -406,4 +406,4 @@ void TestOpt::savedLevel()
 }
 
 QTEST_MAIN(TestOpt)
-#include "tst_opt.moc"
+#include "TestOpt.moc"

@@ -151,4 +151,4 @@ void TestDestination::wholeTextIsNeverMeasured()
 }
 
 QTEST_MAIN(TestDestination)
-#include "tst_destination.moc"
+#include "TestDestination.moc"
