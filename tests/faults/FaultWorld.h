@@ -21,7 +21,7 @@
 #include "TestFiles.h"
 #include "TestMedia.h"
 
-#include "tests/e2e/WindowDriver.h"
+#include "WindowDriver.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include "LoadChecks.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
-#include "tests/e2e/WindowDriver.h"
+#include "WindowDriver.h"
 
 using namespace tq;
 using namespace tq::test;

@@ -12,7 +12,7 @@
 #include "SettingsRecord.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
-#include "tests/e2e/WindowDriver.h"
+#include "WindowDriver.h"
 
 #include <sys/stat.h>
 

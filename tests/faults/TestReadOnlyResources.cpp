@@ -9,8 +9,8 @@
 #include "options/opt.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
-#include "tests/e2e/WindowDriver.h"
 #include "WidgetChecks.h"
+#include "WindowDriver.h"
 
 #include <QMessageBox>
 

@@ -15,8 +15,8 @@
 #include "settings/ResourcesFolder.h"
 #include "SettingsRecord.h"
 #include "TestFiles.h"
-#include "tests/e2e/WindowDriver.h"
 #include "WidgetChecks.h"
+#include "WindowDriver.h"
 
 #include <QMessageBox>
 #include <QRandomGenerator>

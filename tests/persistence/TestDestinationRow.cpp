@@ -6,8 +6,8 @@
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
 #include "TestFiles.h"
-#include "tests/e2e/WindowDriver.h"
 #include "WidgetChecks.h"
+#include "WindowDriver.h"
 
 #include <QDir>
 #include <QFile>

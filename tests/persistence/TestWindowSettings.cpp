@@ -11,8 +11,8 @@
 #include "settings/ResourcesFolder.h"
 #include "SettingsRecord.h"
 #include "TestMedia.h"
-#include "tests/e2e/WindowDriver.h"
 #include "WidgetChecks.h"
+#include "WindowDriver.h"
 
 #include <QApplication>
 #include <QDir>

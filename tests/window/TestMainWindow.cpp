@@ -6,7 +6,7 @@
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
 #include "TestFiles.h"
-#include "tests/e2e/WindowDriver.h"
+#include "WindowDriver.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
