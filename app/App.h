@@ -8,6 +8,7 @@
 
 namespace tq {
 
+// Layer: application (tq_app); depends on settings/ResourcesFolder and the system queries.
 // The application object: where the encoder lies and which language the
 // interface speaks. Decided once at start-up (Event_Open) and only read later.
 class App : public QObject
@@ -24,6 +25,8 @@ public:
     void Event_Open(); // encoder location, then language
     void getLanguage();
     QString MacVersion();
+    // Kept for the design's start-up sequence, which main.cpp follows; the object needs no
+    // set-up, so it does nothing.
     void Constructor() {}
 
     // OS-version query by four-character selector ("sys1", "sys2", "sys3",

@@ -5,6 +5,7 @@
 
 namespace tq {
 
+// Layer: application (tq_app); depends on App's version query.
 // One reading of the operating-system version (10.6.8 -> 10, 6, 8).
 class MacSystemVersion
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FilledRectangle.h"
+#include "widgets/FilledRectangle.h"
 #include "conversion/Canvas.h"
 #include "conversion/ConsoleProgress.h"
 #include "conversion/ConsoleTextArea.h"

@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "conversion/Destination.h"
 #include "conversion/DestinationChooser.h"
-#include "conversion/TextColour.h"
+#include "widgets/TextColour.h"
 #include "conversion/WindowTexts.h"
 #include "options/opt.h"
 

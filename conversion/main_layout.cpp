@@ -1,11 +1,11 @@
 #include "conversion/main.h"
 
-#include "conversion/TextColour.h"
+#include "widgets/TextColour.h"
 #include "conversion/WindowTexts.h"
 
 #include "app/App.h"
 #include "app/MenuBar1.h"
-#include "app/WindowControls.h"
+#include "widgets/WindowControls.h"
 
 #include <QApplication>
 

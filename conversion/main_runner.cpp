@@ -1,7 +1,7 @@
 #include "conversion/main.h"
 
 #include "app/App.h"
-#include "conversion/TextColour.h"
+#include "widgets/TextColour.h"
 #include "conversion/WindowTexts.h"
 
 #include <QFile>

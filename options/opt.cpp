@@ -1,9 +1,11 @@
 #include "options/opt.h"
 
 #include "app/App.h"
-#include "app/FilledRectangle.h"
-#include "app/WindowControls.h"
+#include "options/OptTexts.h"
 #include "settings/INIclass.h"
+#include "widgets/FilledRectangle.h"
+#include "widgets/TextColour.h"
+#include "widgets/WindowControls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +22,7 @@ namespace {
 
 opt* s_current = nullptr;
 
+// Layer: options dialog (tq_options), private to opt; depends on Qt Widgets only.
 // A label that also breaks its lines at a bare carriage return, which the
 // French description uses between its lines; text() keeps the text as set.
 class MultiLineLabel : public QLabel
@@ -44,14 +47,6 @@ protected:
                               foregroundRole());
     }
 };
-
-void setTextColour(QWidget* control, const QColor& colour)
-{
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    control->setPalette(palette);
-}
 
 const QString kHeadingPrefix = QStringLiteral("[VURirUvi] ");
 
@@ -146,7 +141,7 @@ void opt::CreateControls0()
         return button;
     };
 
-    m_rad1 = makeLevelButton("rad1", QStringLiteral("Niveau 1"), 15);
+    m_rad1 = makeLevelButton("rad1", LevelButtonText(true, 1), 15);
     m_rad1->setChecked(true);
 
     m_Label1 = new QLabel(m_Rectangle1);
@@ -154,10 +149,10 @@ void opt::CreateControls0()
     PlaceInWindow(this, m_Label1, 20, 11, 250, 20);
     m_Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_Label1->setFont(InterfaceFont(0, true));
-    setTextColour(m_Label1, black);
+    SetTextColour(m_Label1, QPalette::WindowText, black);
 
-    m_rad2 = makeLevelButton("rad2", QStringLiteral("Niveau 2"), 104);
-    m_rad3 = makeLevelButton("rad3", QStringLiteral("Niveau 3"), 193);
+    m_rad2 = makeLevelButton("rad2", LevelButtonText(true, 2), 104);
+    m_rad3 = makeLevelButton("rad3", LevelButtonText(true, 3), 193);
 
     m_Label2 = new MultiLineLabel(m_Rectangle1);
     m_Label2->setObjectName(QStringLiteral("Label2"));
@@ -165,16 +160,14 @@ void opt::CreateControls0()
     m_Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_Label2->setWordWrap(true);
     m_Label2->setFont(InterfaceFont(11, false));
-    setTextColour(m_Label2, black);
-    m_Label2->setText(QStringLiteral("Niveau 1 : taille réduite, qualité optimisée.") + QChar(13) +
-                      QStringLiteral("Niveau 2 : taille élévée, qualité intermediaire.") +
-                      QChar(13) + QStringLiteral("Niveau3 : taille très élevée, haute qualité."));
+    SetTextColour(m_Label2, QPalette::WindowText, black);
+    m_Label2->setText(LevelsDescriptionText(true));
 
     m_BevelButton1 = new QPushButton(QStringLiteral("OK"), m_Rectangle1);
     m_BevelButton1->setObjectName(QStringLiteral("BevelButton1"));
     PlaceInWindow(this, m_BevelButton1, 115, 105, 52, 18);
     m_BevelButton1->setFont(InterfaceFont(10, true));
-    setTextColour(m_BevelButton1, black);
+    SetTextColour(m_BevelButton1, QPalette::ButtonText, black);
     m_BevelButton1->setFocusPolicy(Qt::NoFocus);
     m_BevelButton1->setAutoDefault(false);
     connect(m_BevelButton1, &QPushButton::clicked, this,
@@ -193,7 +186,7 @@ int opt::selectedLevel() const
 void opt::rad1_Open(QRadioButton* button)
 {
     if (!App::instance().fr)
-        button->setText(QStringLiteral("Level 1"));
+        button->setText(LevelButtonText(false, 1));
 }
 
 bool opt::rad1_MouseDown(QRadioButton* /*button*/)
@@ -204,14 +197,13 @@ bool opt::rad1_MouseDown(QRadioButton* /*button*/)
 
 void opt::Label1_Open(QLabel* label)
 {
-    label->setText(kHeadingPrefix + (App::instance().fr ? QStringLiteral("Options d'encodage :")
-                                                        : QStringLiteral("Encoding options :")));
+    label->setText(kHeadingPrefix + OptionsHeadingText(App::instance().fr));
 }
 
 void opt::rad2_Open(QRadioButton* button)
 {
     if (!App::instance().fr)
-        button->setText(QStringLiteral("Level 2"));
+        button->setText(LevelButtonText(false, 2));
 }
 
 bool opt::rad2_MouseDown(QRadioButton* /*button*/)
@@ -223,7 +215,7 @@ bool opt::rad2_MouseDown(QRadioButton* /*button*/)
 void opt::rad3_Open(QRadioButton* button)
 {
     if (!App::instance().fr)
-        button->setText(QStringLiteral("Level 3"));
+        button->setText(LevelButtonText(false, 3));
 }
 
 bool opt::rad3_MouseDown(QRadioButton* /*button*/)
@@ -235,9 +227,7 @@ bool opt::rad3_MouseDown(QRadioButton* /*button*/)
 void opt::Label2_Open(QLabel* label)
 {
     if (!App::instance().fr)
-        label->setText(QStringLiteral("Level 1: small size, optimized quality.\n"
-                                      "Level 2: tall, intermediate quality.\n"
-                                      "Level3: high waist, high quality."));
+        label->setText(LevelsDescriptionText(false));
 }
 
 void opt::BevelButton1_Action(QPushButton* /*button*/)

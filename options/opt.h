@@ -10,6 +10,8 @@ class QRadioButton;
 
 namespace tq {
 
+// Layer: options dialog (tq_options); depends on tq_settings, tq_widgets and tq_app (language).
+// The class name `opt` is data: it names the dialog's settings record and file (opt.ini).
 // The ProRes options dialog: three exclusive level buttons, a heading, a text
 // describing the levels and "OK". A press on a level button reports the
 // encoder's ProRes profile number (0, 2 or 3) through levelChosen. The selected

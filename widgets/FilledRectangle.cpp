@@ -1,4 +1,4 @@
-#include "app/FilledRectangle.h"
+#include "widgets/FilledRectangle.h"
 
 #include <QPainter>
 

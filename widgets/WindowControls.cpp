@@ -1,4 +1,4 @@
-#include "app/WindowControls.h"
+#include "widgets/WindowControls.h"
 
 #include <QApplication>
 #include <QWidget>

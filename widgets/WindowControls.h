@@ -1,5 +1,6 @@
 #pragma once
 
+// Layer: shared widgets (tq_widgets); depends on Qt Widgets only.
 // Helpers both windows use to lay out their controls.
 
 #include <QFont>

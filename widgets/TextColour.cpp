@@ -1,4 +1,4 @@
-#include "conversion/TextColour.h"
+#include "widgets/TextColour.h"
 
 #include <QWidget>
 

@@ -5,6 +5,7 @@
 
 namespace tq {
 
+// Layer: shared widgets (tq_widgets); depends on Qt Widgets only.
 // A filled rectangle with a one-pixel border: the top and left edges in one
 // colour, the bottom and right edges in another.
 class FilledRectangle : public QWidget
