@@ -23,7 +23,10 @@ App::LocaleQuery& localeQueryOverride()
     return query;
 }
 
-// Lenient decimal conversion: the leading digits, 0 when there are none.
+// Lenient decimal conversion: the leading digits, 0 when there are none. Not parseNumber of
+// settings/Numbers.h, which takes the whole text or nothing: a version name with a negative
+// part after its first ("1110-1") reads 1110 here and nothing there, which would choose the
+// other encoder build.
 qint64 leadingNumber(const QString& text)
 {
     qint64 value = 0;

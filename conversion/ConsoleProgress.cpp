@@ -52,7 +52,8 @@ struct ClockRead
 };
 
 // Reads "[-]H:MM:SS.hh" (one to nine hour digits) at from. Unfinished when the text ends
-// while everything so far still fits the clock.
+// while everything so far still fits the clock. The reader the window uses; why RegexMe
+// below reads clock times its own way is said there.
 ClockRead ScanClock(QStringView text, qsizetype from)
 {
     constexpr int MaxHourDigits = 9;
@@ -136,6 +137,13 @@ std::optional<ClockRead> ReadMarkers(QString* tail, const QString& piece, const 
 
 } // namespace
 
+// RegexMe is a second clock-time reader beside ScanClock on purpose: its results cannot be had
+// from ScanClock. It reads a window of exactly `length` characters from the marker, and each
+// field leniently. With 16 characters after "Time=", "-00:00:01.50" reads -1.5 and
+// "-00:00:00.02" reads 0 (the last digit is outside the window), where ScanClock finds the
+// window's clock unfinished and the whole text's -0.02; "1:2:3" reads 3723 where ScanClock
+// sees no clock. The window's progress reads through ScanClock (ConsoleProgress); RegexMe
+// keeps the results its tests hold.
 float RegexMe(const QString& text, const QString& marker, int length)
 {
     const int p = InstrRev(text, marker, 1);

@@ -74,6 +74,7 @@ void TestConsoleProgress::clockTimes_data()
     QTest::newRow("no marker") << "frame=1 fps=0.0 size=0kB" << t << 16 << 0.0;
     QTest::newRow("negative start") << "size=0kB time=-00:00:00.02 bitrate" << t << 16 << 0.0;
     QTest::newRow("negative as a whole") << "time=-00:00:01.50 bit" << t << 16 << -1.5;
+    QTest::newRow("fields read leniently") << "Duration: 1:2:3, start: 0" << d << 21 << 3723.0;
     QTest::newRow("cut inside the clock") << "size=0kB time=00:00:4" << t << 16 << 0.0;
     QTest::newRow("cut after the hours") << "time=00" << t << 16 << 0.0;
     QTest::newRow("cut inside the marker") << "size=0kB tim" << t << 16 << 0.0;
