@@ -1,7 +1,5 @@
 #include "conversion/ConsoleTextArea.h"
 
-#include "conversion/main.h"
-
 #include <algorithm>
 
 #include <QAbstractTextDocumentLayout>
@@ -69,8 +67,7 @@ QString LinesKept(const QString& piece, qsizetype keep)
 
 } // namespace
 
-ConsoleTextArea::ConsoleTextArea(main* window, QWidget* parent)
-    : QPlainTextEdit(parent), m_window(window)
+ConsoleTextArea::ConsoleTextArea(QWidget* parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
     setTextInteractionFlags(Qt::NoTextInteraction);
@@ -144,12 +141,12 @@ void ConsoleTextArea::showNewLines(qsizetype count)
 
 void ConsoleTextArea::dragEnterEvent(QDragEnterEvent* event)
 {
-    dragOver(event);
+    offerDrag(event);
 }
 
 void ConsoleTextArea::dragMoveEvent(QDragMoveEvent* event)
 {
-    dragOver(event);
+    offerDrag(event);
 }
 
 void ConsoleTextArea::dragLeaveEvent(QDragLeaveEvent* event)
@@ -172,15 +169,17 @@ bool ConsoleTextArea::takeAsCopy(QDropEvent* event)
     return false;
 }
 
-void ConsoleTextArea::dragOver(QDragMoveEvent* event)
+void ConsoleTextArea::offerDrag(QDragMoveEvent* event)
 {
     // Only file items are taken, of any type.
     if (!event->mimeData()->hasUrls()) {
         event->ignore();
         return;
     }
-    const bool refused = m_window->OutputField_DragOver(
-        event->position().toPoint(), event->mimeData()->urls(), event->proposedAction());
+    m_dragRefused = false;
+    emit dragOver(event->position().toPoint(), event->mimeData()->urls(), event->proposedAction());
+    const bool refused = m_dragRefused;
+    m_dragRefused = false;
     if (refused || !takeAsCopy(event))
         event->ignore();
 }
@@ -193,7 +192,7 @@ void ConsoleTextArea::dropEvent(QDropEvent* event)
     }
     if (!takeAsCopy(event))
         return;
-    m_window->OutputField_DropObject(event->mimeData()->urls());
+    emit dropped(event->mimeData()->urls());
 }
 
 } // namespace tq

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <QList>
 #include <QPlainTextEdit>
+#include <QPoint>
+#include <QUrl>
 
 namespace tq {
 
-class main;
-
+// Layer: conversion window (tq_conversion); depends on Qt Widgets only, not on the window.
 // The black console of the conversion window. The user can neither type nor
 // select in it, yet it stays enabled, because a disabled widget receives no
-// drags: it takes drops of any file and hands them to the window's drag-over
-// and drop handlers. Text added at the end keeps the newest line in view.
+// drags: it takes drags and drops of any file and reports them through dragOver
+// and dropped, which the window connects to its handlers. It knows nothing of the
+// window. Text added at the end keeps the newest line in view.
 //
 // Nobody can scroll back in it, so it keeps the newest lines only: a batch of any length
 // holds the memory of a few thousand lines at most. A plain-text view lays out each line on
@@ -35,11 +38,21 @@ public:
     // that long costs about a millisecond (bench/console).
     static constexpr int KeptLineLength = 4096;
 
-    ConsoleTextArea(main* window, QWidget* parent);
+    explicit ConsoleTextArea(QWidget* parent = nullptr);
 
     // Appends a piece of text at the very end, without starting a new line. A line that grows
     // past KeptLineLength loses its beginning.
     void appendText(const QString& piece);
+
+    // Called by a receiver of dragOver, while the signal is delivered, to refuse the drag.
+    void refuseDrag() { m_dragRefused = true; }
+
+signals:
+    // A drag carrying file items entered or moved over the console (pos in the viewport's
+    // coordinates). Unless a receiver calls refuseDrag(), the drag is taken as a copy.
+    void dragOver(const QPoint& pos, const QList<QUrl>& items, Qt::DropAction action);
+    // File items were dropped, and taken as a copy.
+    void dropped(const QList<QUrl>& items);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -50,11 +63,11 @@ protected:
 private:
     // Lays out the last count + 1 lines and has the view take their rows into its range.
     void showNewLines(qsizetype count);
-    void dragOver(QDragMoveEvent* event);
+    void offerDrag(QDragMoveEvent* event);
     // Accepts the drag or drop as a copy; false (and ignored) when the source allows no copy.
     static bool takeAsCopy(QDropEvent* event);
 
-    main* m_window;
+    bool m_dragRefused = false;
 };
 
 } // namespace tq

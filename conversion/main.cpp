@@ -52,6 +52,13 @@ main::main()
             [this] { WinShell_DataAvailable(m_WinShell); });
     connect(m_WinShell, &WinShellRunner::Completed, this,
             [this] { WinShell_Completed(m_WinShell); });
+    connect(m_OutputField, &ConsoleTextArea::dragOver, this,
+            [this](const QPoint& pos, const QList<QUrl>& items, Qt::DropAction action) {
+                if (OutputField_DragOver(pos, items, action))
+                    m_OutputField->refuseDrag();
+            });
+    connect(m_OutputField, &ConsoleTextArea::dropped, this,
+            [this](const QList<QUrl>& items) { OutputField_DropObject(items); });
     m_failTimer.setSingleShot(true);
     m_failTimer.setInterval(0);
     connect(&m_failTimer, &QTimer::timeout, this, [this] { finishFile(false, m_failReason); });

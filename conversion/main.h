@@ -118,10 +118,10 @@ public:
     void CanvasTxtWidth(const QString& text, QLabel* label, Canvas* canvas);
     QString ShortPath(const QString& text) const;
 
-    // Drag and drop on the console. DragOver returns true to refuse the drag.
-    virtual bool OutputField_DragOver(const QPoint& pos, const QList<QUrl>& items,
-                                      Qt::DropAction action);
-    virtual void OutputField_DropObject(const QList<QUrl>& items);
+    // Drag and drop on the console, connected to its dragOver and dropped signals.
+    // DragOver returns true to refuse the drag.
+    bool OutputField_DragOver(const QPoint& pos, const QList<QUrl>& items, Qt::DropAction action);
+    void OutputField_DropObject(const QList<QUrl>& items);
     void Timer1_Action();
     // The batch position text of the current row for the last row, "... 2/5".
     QString ShNfo(qint32 current, qint32 last) const;

@@ -8,7 +8,7 @@
 namespace tq {
 
 // Drag and drop on the console, the hint timer and the batch position text:
-// the console delivers every drag and drop here.
+// the window connects the console's drag and drop signals to these handlers.
 
 bool main::OutputField_DragOver(const QPoint&, const QList<QUrl>&, Qt::DropAction)
 {

@@ -43,7 +43,7 @@ void main::CreateControls0()
     m_WinShell = new WinShellRunner(this);
     m_WinShell->setObjectName(QStringLiteral("WinShell"));
 
-    m_OutputField = new ConsoleTextArea(this, this);
+    m_OutputField = new ConsoleTextArea(this);
     m_OutputField->setObjectName(QStringLiteral("OutputField"));
     m_OutputField->setFont(plain);
     PlaceInWindow(this, m_OutputField, 0, 83, 506, 158);

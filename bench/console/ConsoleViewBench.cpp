@@ -119,7 +119,7 @@ void ConsoleUnderText(benchmark::State& state, char lineEnd)
         state.PauseTiming();
         ResetVmHwm();
         const long before = VmHwmKb();
-        auto* console = new tq::ConsoleTextArea(nullptr, nullptr);
+        auto* console = new tq::ConsoleTextArea(nullptr);
         console->resize(506, 158);
         console->show();
         QCoreApplication::processEvents();

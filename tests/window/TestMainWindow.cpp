@@ -77,18 +77,22 @@ bool enabledForUser(const QWidget* widget)
     return widget->isEnabled();
 }
 
-// The window with its drop handlers recording what reaches them.
+// The window with what its console reports recorded instead of handled: the window's own
+// handlers are disconnected, so that a drop starts no batch.
 class RecordingWindow : public tq::main
 {
 public:
-    RecordingWindow() { Open(); }
-
-    bool OutputField_DragOver(const QPoint&, const QList<QUrl>& items, Qt::DropAction) override
+    RecordingWindow()
     {
-        draggedOver.append(items);
-        return false;
+        Open();
+        OutputField()->disconnect(this);
+        connect(OutputField(), &tq::ConsoleTextArea::dragOver, this,
+                [this](const QPoint&, const QList<QUrl>& items, Qt::DropAction) {
+                    draggedOver.append(items);
+                });
+        connect(OutputField(), &tq::ConsoleTextArea::dropped, this,
+                [this](const QList<QUrl>& items) { dropped.append(items); });
     }
-    void OutputField_DropObject(const QList<QUrl>& items) override { dropped.append(items); }
 
     QList<QList<QUrl>> draggedOver;
     QList<QList<QUrl>> dropped;
@@ -529,6 +533,19 @@ private slots:
         QVERIFY(outcome.dropAccepted);
         QCOMPARE(window.draggedOver, (QList<QList<QUrl>>{urls, urls})); // enter, then move
         QCOMPARE(window.dropped, QList<QList<QUrl>>{urls});
+    }
+
+    void consoleDragReachesTheWindow()
+    {
+        // The window's own drag handler, reached through the console: it clears the console
+        // and hides the hint picture until the drag has gone.
+        tq::main& window = m_driver->open(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.OutputField()->appendText(QStringLiteral("previous batch"));
+        QVERIFY(passOver(window, fileUrls({QStringLiteral("/nowhere/clip.avi")})));
+        QVERIFY(window.OutputField()->toPlainText().isEmpty());
+        QVERIFY(!window.im()->isVisible());
+        QVERIFY(window.Timer1()->isActive());
     }
 
     void dragWithoutFilesIsRefused()
