@@ -5,6 +5,7 @@
 
 namespace tq {
 
+// Layer: conversion window (tq_conversion); depends on Qt Widgets and settings/ResourcesFolder.
 // A plain drawing surface with an optional backdrop picture, drawn unscaled
 // from the top-left corner. It takes no focus.
 class Canvas : public QWidget

@@ -39,6 +39,7 @@ namespace tq {
 // Usual calls: RegexMe(piece, "Duration: ", 21) and RegexMe(piece, "Time=", 16).
 float RegexMe(const QString& text, const QString& marker, int length);
 
+// Layer: conversion core (tq_conversion_core), no window; depends on Qt Core only.
 class ConsoleProgress
 {
 public:

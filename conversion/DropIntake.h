@@ -32,6 +32,7 @@ enum class SourceProblem
     NotRegular,  // a named pipe, device, socket or folder: nothing the encoder may read
 };
 
+// Layer: conversion core (tq_conversion_core), no window; depends on Qt Core only.
 struct QueuedFile
 {
     QString path; // for NameNotUtf8, the name decoded with U+FFFD where its bytes are not UTF-8

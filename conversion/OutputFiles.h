@@ -18,6 +18,7 @@
 
 namespace tq {
 
+// Layer: conversion core (tq_conversion_core), no window; depends on Qt Core only.
 class BatchFiles
 {
 public:

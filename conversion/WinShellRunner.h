@@ -37,6 +37,7 @@
 
 namespace tq {
 
+// Layer: conversion core (tq_conversion_core), no window; depends on Qt Core only.
 class WinShellRunner : public QObject
 {
     Q_OBJECT

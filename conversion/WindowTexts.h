@@ -1,6 +1,7 @@
 #pragma once
 
-// Texts and colours of the conversion window that more than one place sets.
+// The conversion window's texts in both languages, and the colours of its labels: every
+// French/English pair of the window `main` is here, whichever unit sets it.
 
 #include <QColor>
 #include <QString>
@@ -14,6 +15,46 @@ inline const QColor FailedColour{200, 30, 30};
 inline QString DoneText(bool french)
 {
     return french ? QStringLiteral("Opération terminée !") : QStringLiteral("Done!");
+}
+
+inline QString FailedText(bool french, int failed)
+{
+    const QString count = QString::number(failed);
+    return french ? QStringLiteral("Opération terminée : %1 échec(s).").arg(count)
+                  : QStringLiteral("Done: %1 failed.").arg(count);
+}
+
+// The heading of the format buttons (lbenc).
+inline QString FormatHeadingText(bool french)
+{
+    return french ? QStringLiteral("Format d'encodage :") : QStringLiteral("Encoding format :");
+}
+
+// The instruction on the band above the console (txt), while no file is being converted.
+inline QString DropHereText(bool french)
+{
+    return french ? QStringLiteral("Déposer votre fichier à convertir ci-dessous :")
+                  : QStringLiteral("Drop your file below :");
+}
+
+// The band while a single file is converted, and the start of its text during a batch of
+// several, which the position "2/5" follows.
+inline QString EncodingText(bool french)
+{
+    return french ? QStringLiteral("Encodage en cours...") : QStringLiteral("Encoding...");
+}
+
+inline QString BatchPositionText(bool french)
+{
+    return french ? QStringLiteral("Encodage en cours => Fichier ")
+                  : QStringLiteral("Enconding => File ");
+}
+
+// The folder chooser's prompt behind "Destination...".
+inline QString DestinationPromptText(bool french)
+{
+    return french ? QStringLiteral("Choisir un dossier de destination :")
+                  : QStringLiteral("Choose a destination directory :");
 }
 
 // The destination label: its default text, and a chosen folder.

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "widgets/FilledRectangle.h"
 #include "conversion/Canvas.h"
 #include "conversion/ConsoleProgress.h"
 #include "conversion/ConsoleTextArea.h"
 #include "conversion/OutputFiles.h"
 #include "conversion/WinShellRunner.h"
+#include "widgets/FilledRectangle.h"
 
 #include <QLabel>
 #include <QList>
@@ -26,6 +26,9 @@ namespace tq {
 // horizontally, 100 pixels above the centre vertically.
 QPoint centredPosition(QSize screen, QSize window);
 
+// Layer: conversion window (tq_conversion); depends on tq_conversion_core, tq_widgets, tq_app,
+// tq_options and tq_settings. The window class lives here; `int main()` is in app/main.cpp.
+// The class name `main` is data: it names the window's settings record and file (main.ini).
 // The conversion window: the application's only main window and the owner of
 // the whole conversion state. One shared instance, created and opened on first
 // reference.
@@ -130,6 +133,8 @@ public:
     // encodeSTR) and starts its probe run. Without an encoder the window warns and
     // the application quits.
     void NextFile(const QString& source);
+    // Forwarders to the free functions of the same names, kept as part of the window's
+    // interface; nothing in the program calls them.
     QString getextension(const QString& path) const;
     int InstrRev(const QString& text, const QString& find, int start) const;
     float RegexMe(const QString& text, const QString& marker, int length) const;
@@ -168,6 +173,10 @@ private:
     // A chosen destination folder (native separators) shown on the row and kept.
     void showDestination(const QString& folder);
 
+    // The controls a batch locks: the format buttons, the options button and the destination
+    // row; disabled as a batch starts, enabled again as it ends (the options button only for
+    // ProRes).
+    void setBatchControlsEnabled(bool enabled);
     // The bar shows a ConsoleProgress value: 0..100, or busy for Busy.
     void showBar(int value);
     // The text that closes a batch in nfo: done, or how many files failed.

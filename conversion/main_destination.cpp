@@ -3,9 +3,9 @@
 #include "app/App.h"
 #include "conversion/Destination.h"
 #include "conversion/DestinationChooser.h"
-#include "widgets/TextColour.h"
 #include "conversion/WindowTexts.h"
 #include "options/opt.h"
+#include "widgets/TextColour.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -57,9 +57,7 @@ QString ChooseFolder(QWidget* window, const QString& prompt, const QString& star
 
 void main::btndest_Action(QPushButton*)
 {
-    const QString prompt = App::instance().fr
-                               ? QStringLiteral("Choisir un dossier de destination :")
-                               : QStringLiteral("Choose a destination directory :");
+    const QString prompt = DestinationPromptText(App::instance().fr);
     const QString startFolder =
         QFileInfo(QDir::fromNativeSeparators(tmpdoss)).isDir() ? tmpdoss : QString();
     const QString chosen = ChooseFolder(this, prompt, startFolder);

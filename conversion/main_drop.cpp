@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "conversion/DropIntake.h"
+#include "conversion/WindowTexts.h"
 
 #include <QCoreApplication>
 
@@ -52,17 +53,11 @@ void main::OutputField_DropObject(const QList<QUrl>& items)
     m_im->setVisible(false);
     m_nfo->setVisible(false);
     processing = true;
-    m_Rad1->setEnabled(false);
-    m_Rad2->setEnabled(false);
-    m_Rad3->setEnabled(false);
-    m_btnopt->setEnabled(false);
-    m_btndest->setEnabled(false);
-    m_btnadest->setEnabled(false);
+    setBatchControlsEnabled(false);
 
     if (!replacingBatch)
         lbtmp = m_txt->text();
-    m_txt->setText(App::instance().fr ? QStringLiteral("Encodage en cours...")
-                                      : QStringLiteral("Encoding..."));
+    m_txt->setText(EncodingText(App::instance().fr));
     if (m_droplst->count() > 1) {
         OneMore = true;
         totalItem = m_droplst->count() - 1;
@@ -83,9 +78,7 @@ QString main::ShNfo(qint32 current, qint32 last) const
 {
     const QString position =
         QString::number(current + 1) + QLatin1Char('/') + QString::number(last + 1);
-    return (App::instance().fr ? QStringLiteral("Encodage en cours => Fichier ")
-                               : QStringLiteral("Enconding => File ")) +
-           position;
+    return BatchPositionText(App::instance().fr) + position;
 }
 
 } // namespace tq

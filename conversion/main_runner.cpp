@@ -1,8 +1,8 @@
 #include "conversion/main.h"
 
 #include "app/App.h"
-#include "widgets/TextColour.h"
 #include "conversion/WindowTexts.h"
+#include "widgets/TextColour.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,13 +85,7 @@ void main::finishFile(bool succeeded, const QString& lastText)
 
     if (!OneMore) {
         showBatchOutcome();
-        m_Rad1->setEnabled(true);
-        m_Rad2->setEnabled(true);
-        m_Rad3->setEnabled(true);
-        m_btndest->setEnabled(true);
-        m_btnadest->setEnabled(true);
-        if (!isBtn)
-            m_btnopt->setEnabled(true);
+        setBatchControlsEnabled(true);
     }
     showBar(0);
 
@@ -100,6 +94,20 @@ void main::finishFile(bool succeeded, const QString& lastText)
         NextFile(m_droplst->item(currentItem)->text());
         m_txt->setText(ShNfo(currentItem, totalItem));
     }
+}
+
+void main::setBatchControlsEnabled(bool enabled)
+{
+    // The options button goes with the others as a batch starts, and comes back last as it
+    // ends, only with the format that uses it (ProRes).
+    for (QWidget* control : {m_Rad1, m_Rad2, m_Rad3})
+        control->setEnabled(enabled);
+    if (!enabled)
+        m_btnopt->setEnabled(false);
+    m_btndest->setEnabled(enabled);
+    m_btnadest->setEnabled(enabled);
+    if (enabled && !isBtn)
+        m_btnopt->setEnabled(true);
 }
 
 void main::showBar(int value)
@@ -119,9 +127,7 @@ void main::showBatchOutcome()
         m_nfo->setText(DoneText(fr));
         SetTextColour(m_nfo, QPalette::WindowText, DoneColour);
     } else {
-        const QString count = QString::number(m_failedInBatch);
-        m_nfo->setText(fr ? QStringLiteral("Opération terminée : %1 échec(s).").arg(count)
-                          : QStringLiteral("Done: %1 failed.").arg(count));
+        m_nfo->setText(FailedText(fr, m_failedInBatch));
         SetTextColour(m_nfo, QPalette::WindowText, FailedColour);
     }
     m_nfo->setVisible(true);
