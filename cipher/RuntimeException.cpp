@@ -2,8 +2,8 @@
 
 namespace tq {
 
-RuntimeException::RuntimeException(const QString& message)
-    : message(message), utf8(message.toUtf8())
+RuntimeException::RuntimeException(const QString& text)
+    : message(text), utf8(text.toUtf8())
 {
 }
 

@@ -28,7 +28,10 @@ fi
 
 # A build folder configured by the app set-up before the test packages were there
 # holds "not found" for them; configuring again searches anew.
+# In CI a compiler warning fails the build.
+werror=OFF
+if [ "${CI:-}" = true ]; then werror=ON; fi
 if [ ! -f "$build/CMakeCache.txt" ] || [ ${#missing[@]} -gt 0 ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR=$werror
 fi
 cmake --build "$build"

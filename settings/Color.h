@@ -4,13 +4,14 @@
 
 namespace tq {
 
+// Layer: settings record (tq_settings_core, Qt Core only).
 // A 24-bit RGB colour: red in bits 16-23, green in 8-15, blue in 0-7.
 class Color
 {
 public:
     constexpr Color() = default;
     // From a 0xRRGGBB value; bits above the 24 colour bits are dropped.
-    constexpr explicit Color(quint32 rgb) : rgb(rgb & 0xFFFFFFu) {}
+    constexpr explicit Color(quint32 bits) : rgb(bits & 0xFFFFFFu) {}
     // Each component is clamped to 0..255.
     constexpr Color(int red, int green, int blue)
         : rgb(quint32(clampComponent(red)) << 16 | quint32(clampComponent(green)) << 8 |

@@ -8,6 +8,7 @@
 
 namespace tq {
 
+// Layer: settings record (tq_settings_core, Qt Core only).
 // A dynamically typed value for the typed settings options. It is empty, or holds a 32-bit
 // integer, a single, a double, a string, a Boolean or a colour; a 64-bit integer can be held
 // too (explicitly only), as an example of a kind the settings store does not write.
@@ -31,15 +32,15 @@ public:
     };
 
     Variant() = default;
-    Variant(qint32 value) : value(value) {}
-    Variant(float value) : value(value) {}
-    Variant(double value) : value(value) {}
-    Variant(const QString& value) : value(value) {}
+    Variant(qint32 v) : value(v) {}
+    Variant(float v) : value(v) {}
+    Variant(double v) : value(v) {}
+    Variant(const QString& v) : value(v) {}
     // Keeps a string literal from turning into a Boolean through the pointer conversion.
     Variant(const char* utf8) : value(QString::fromUtf8(utf8)) {}
-    Variant(bool value) : value(value) {}
-    Variant(tq::Color value) : value(value) {}
-    explicit Variant(qint64 value) : value(value) {}
+    Variant(bool v) : value(v) {}
+    Variant(tq::Color v) : value(v) {}
+    explicit Variant(qint64 v) : value(v) {}
 
     Kind kind() const { return Kind(value.index()); }
     bool isEmpty() const { return kind() == Kind::Empty; }

@@ -34,10 +34,10 @@ protected:
     {
         if (event->button() != Qt::LeftButton)
             return;
-        auto* data = new QMimeData;
-        data->setUrls(m_urls);
+        auto* mime = new QMimeData;
+        mime->setUrls(m_urls);
         auto* drag = new QDrag(this);
-        drag->setMimeData(data);
+        drag->setMimeData(mime);
         const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
         // How the target took the drop: a target that says "move" lets a source delete the
         // dragged files.

@@ -106,7 +106,7 @@ void TestDropIntake::folderQueuesItsFilesInPathOrder()
         QSKIP("the temporary folder's path holds a dot, so every path in it has an extension");
     const QDir dir(temporary.filePath("drop"));
     const QString folder = dir.filePath("Batch");
-    for (const QString& name :
+    for (const QString name :
          {"b.avi", "A.mov", "a.avi", "sub/clip", "sub/z.mp4", "sub.avi", "sub/deeper/été.mkv",
           ".hidden.avi", ".cache/x.avi", "sub/.DS_Store"})
         QVERIFY(writeFileBytes(folder + "/" + name, name.toUtf8()));

@@ -15,9 +15,9 @@ namespace {
 // Reads the runner as the window does: every piece on DataAvailable, the rest on Completed.
 struct Reader
 {
-    explicit Reader(WinShellRunner* runner) : runner(runner)
+    explicit Reader(WinShellRunner* shell) : runner(shell)
     {
-        QObject::connect(runner, &WinShellRunner::DataAvailable, [this] {
+        QObject::connect(shell, &WinShellRunner::DataAvailable, [this] {
             ++pieces;
             const QString text = this->runner->ReadAll();
             if (!text.isEmpty())
