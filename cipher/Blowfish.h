@@ -12,6 +12,7 @@ class QRandomGenerator;
 
 namespace tq {
 
+// Layer: cipher (tq_cipher, Qt Core only); used by the settings record.
 // The Blowfish block cipher with its buffer operations: ECB (ModeECB), CBC (ModeCBC) and
 // CFB with 64-bit feedback (ModeCFB), a fixed or per-message random IV, padding of the last
 // block with n bytes of value n, and hexadecimal and Base64 text forms. Errors are raised
@@ -64,6 +65,8 @@ public:
 private:
     void EncryptLong(std::uint32_t& L, std::uint32_t& R) const;
     void DecryptLong(std::uint32_t& L, std::uint32_t& R) const;
+    // The round function as the design names it. Kept for that interface: the rounds call Round
+    // directly, so nothing calls it.
     std::uint32_t F(std::uint32_t x) const;
 
     static quint8 HexToByte(QStringView value);

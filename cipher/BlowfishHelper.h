@@ -8,6 +8,7 @@ namespace tq::BlowfishHelper {
 using PArray = std::array<std::uint32_t, 18>;
 using SBoxes = std::array<std::array<std::uint32_t, 256>, 4>;
 
+// Layer: cipher (tq_cipher, Qt Core only).
 // The initial P-array and S-boxes every key schedule starts from: zero until the first
 // InitializeIfNeeded, then the published words for the rest of the run.
 extern PArray ORIG_P;

@@ -7,6 +7,7 @@
 
 namespace tq {
 
+// Layer: cipher (tq_cipher); caught in one place by the settings record.
 // The run-time error the cipher raises; its message is a fixed English text that callers
 // may show or compare.
 class RuntimeException : public std::exception

@@ -9,6 +9,9 @@ class QWidget;
 
 namespace tq {
 
+// Layer: settings binding (tq_settings: tq_settings_core and Qt Widgets). The record name
+// is the window's class name ("main", "opt") and the file is that name + ".ini"; the
+// control names are the keys of the saved states: renaming either loses users' settings.
 // The settings store of a window: its settings record (see INIrecord for the format, the
 // typed options and the encryption) with the states of the window's named controls.
 //

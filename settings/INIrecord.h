@@ -19,6 +19,7 @@ struct INIentry
     std::optional<QString> value;
 };
 
+// Layer: settings record (tq_settings_core: Qt Core and tq_cipher, no widgets).
 // The settings file without widgets: one small file per record name, holding one record
 // with a field of control states and a list of typed options, encrypted or plain.
 //
