@@ -19,6 +19,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScopedPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -141,5 +143,28 @@ inline QString consoleText(const main& window)
 {
     return window.OutputField()->toPlainText();
 }
+
+// Inherited by an end-to-end test class: one Resources folder for the class, and for each
+// test function a fresh working folder and a window driver over that Resources folder.
+//
+//     init:     QVERIFY(openFixture());
+//     cleanup:  closeFixture();   // the window goes, and with it any encoder it ran
+class WindowFixture
+{
+protected:
+    bool openFixture()
+    {
+        m_dir.reset(new QTemporaryDir);
+        if (!m_resources.isValid() || !m_dir->isValid())
+            return false;
+        m_driver.reset(new WindowDriver(m_resources.path()));
+        return true;
+    }
+    void closeFixture() { m_driver.reset(); }
+
+    QTemporaryDir m_resources;
+    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<WindowDriver> m_driver;
+};
 
 } // namespace tq::test

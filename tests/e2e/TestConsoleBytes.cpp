@@ -62,7 +62,7 @@ QString tailOf(const QByteArray& line)
 Q_DECLARE_METATYPE(QList<QByteArray>)
 Q_DECLARE_METATYPE(QList<int>)
 
-class TestConsoleBytes : public QObject
+class TestConsoleBytes : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -81,10 +81,6 @@ private slots:
 private:
     // Sets the probe and encode runs' plans and returns the source to drop.
     QString prepare(const FakeRun& probe, const FakeRun& encode);
-
-    QTemporaryDir m_resources;
-    QScopedPointer<QTemporaryDir> m_dir;
-    QScopedPointer<WindowDriver> m_driver;
 };
 
 void TestConsoleBytes::initTestCase()
@@ -94,14 +90,12 @@ void TestConsoleBytes::initTestCase()
 
 void TestConsoleBytes::init()
 {
-    m_dir.reset(new QTemporaryDir);
-    QVERIFY(m_dir->isValid());
-    m_driver.reset(new WindowDriver(m_resources.path()));
+    QVERIFY(openFixture());
 }
 
 void TestConsoleBytes::cleanup()
 {
-    m_driver.reset();
+    closeFixture();
     clearWindowPlans();
 }
 

@@ -35,7 +35,7 @@ bool allDisabled(const main& window)
 
 } // namespace
 
-class TestConversionBatches : public QObject
+class TestConversionBatches : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -54,11 +54,8 @@ private:
     // A copy of the test clip at path (under the test folder), folders made as needed.
     QString copyClip(const QString& relativePath);
 
-    QTemporaryDir m_resources;
     QTemporaryDir m_clipDir;
     QString m_clip;
-    QScopedPointer<QTemporaryDir> m_dir;
-    QScopedPointer<WindowDriver> m_driver;
 };
 
 void TestConversionBatches::initTestCase()
@@ -72,14 +69,12 @@ void TestConversionBatches::initTestCase()
 
 void TestConversionBatches::init()
 {
-    m_dir.reset(new QTemporaryDir);
-    QVERIFY(m_dir->isValid());
-    m_driver.reset(new WindowDriver(m_resources.path()));
+    QVERIFY(openFixture());
 }
 
 void TestConversionBatches::cleanup()
 {
-    m_driver.reset();
+    closeFixture();
 }
 
 QString TestConversionBatches::copyClip(const QString& relativePath)

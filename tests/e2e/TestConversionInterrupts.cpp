@@ -13,7 +13,7 @@
 using namespace tq;
 using namespace tq::test;
 
-class TestConversionInterrupts : public QObject
+class TestConversionInterrupts : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -26,9 +26,6 @@ private slots:
     void quittingMidEncodeLeavesNothingBehind();
 
 private:
-    QTemporaryDir m_resources;
-    QScopedPointer<QTemporaryDir> m_dir;
-    QScopedPointer<WindowDriver> m_driver;
 };
 
 void TestConversionInterrupts::initTestCase()
@@ -40,14 +37,12 @@ void TestConversionInterrupts::initTestCase()
 
 void TestConversionInterrupts::init()
 {
-    m_dir.reset(new QTemporaryDir);
-    QVERIFY(m_dir->isValid());
-    m_driver.reset(new WindowDriver(m_resources.path()));
+    QVERIFY(openFixture());
 }
 
 void TestConversionInterrupts::cleanup()
 {
-    m_driver.reset();
+    closeFixture();
     QVERIFY(childProcesses("ffmpeg").isEmpty());
 }
 

@@ -29,7 +29,7 @@ QStringList readLines(const QString& path)
 
 } // namespace
 
-class TestWindowCommands : public QObject
+class TestWindowCommands : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -47,9 +47,6 @@ private slots:
     void missingEncoderWarnsAndQuits();
 
 private:
-    QTemporaryDir m_resources;
-    QScopedPointer<QTemporaryDir> m_dir;
-    QScopedPointer<WindowDriver> m_driver;
 };
 
 void TestWindowCommands::initTestCase()
@@ -59,14 +56,12 @@ void TestWindowCommands::initTestCase()
 
 void TestWindowCommands::init()
 {
-    m_dir.reset(new QTemporaryDir);
-    QVERIFY(m_dir->isValid());
-    m_driver.reset(new WindowDriver(m_resources.path()));
+    QVERIFY(openFixture());
 }
 
 void TestWindowCommands::cleanup()
 {
-    m_driver.reset();
+    closeFixture();
     clearWindowPlans();
 }
 

@@ -14,7 +14,7 @@
 #include "TestMedia.h"
 #include "WindowDriver.h"
 
-#include <sys/stat.h>
+#include <functional>
 
 using namespace tq;
 using namespace tq::test;
@@ -27,10 +27,31 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void quitting_data();
-    void quitting();
+    void quittingDuringAProbe();
+    void quittingDuringAnEncode();
+    void quittingBetweenTwoFiles();
 
 private:
+    // What the window was doing when the test closed it.
+    struct AtClose
+    {
+        bool closed = false;
+        bool encoding = false;
+        bool running = false;
+        int row = -1;
+        qint64 workSize = -1; // of the encode run's work file
+        QList<qint64> encoders;
+    };
+    // Copies of clip under names in the test's folder; empty when one cannot be made.
+    QStringList copies(const QStringList& names, const QString& clip) const;
+    // Drops sources on the window running encoder; arm connects what closes the window (with
+    // closeNow, which notes what the window was doing in at) at the moment under test. Runs
+    // the application until it quits, then checks what every quit must leave: no encoder,
+    // the sources' bytes, only the finished outputs, and the settings saved.
+    void quitDuring(const QString& encoder, const QStringList& sources,
+                    const QStringList& finishedOutputs, AtClose* at,
+                    const std::function<void(main&, std::function<void()>)>& arm);
+
     QTemporaryDir m_resources;
     QTemporaryDir m_clips;
     QString m_short, m_long;
@@ -62,47 +83,85 @@ void TestQuitting::cleanup()
     QVERIFY(childProcesses().isEmpty());
 }
 
-void TestQuitting::quitting_data()
+void TestQuitting::quittingDuringAProbe()
 {
-    QTest::addColumn<QString>("moment");
-    QTest::newRow("during a probe") << "probe";
-    QTest::newRow("during an encode") << "encode";
-    QTest::newRow("between two files") << "between";
+    // The encoder is the real one behind a script that holds the probe of the second file,
+    // "slow.avi", for a minute (a probe waiting on a slow disk).
+    QTemporaryDir scriptDir;
+    QVERIFY(scriptDir.isValid());
+    const QString encoder = encoderWithSlowProbe(scriptDir.path(), "slow.avi");
+    QVERIFY(!encoder.isEmpty());
+    const QStringList sources = copies({"a.avi", "slow.avi", "c.avi"}, m_short);
+    AtClose at;
+    quitDuring(encoder, sources, {"a_[MP4].mov"}, &at, [this](main& window, auto closeNow) {
+        connect(window.WinShell(), &WinShellRunner::Completed, this, [&window, closeNow] {
+            // Connected after the window's handler: at the end of the first file's encode
+            // run, the second file's probe has just been started.
+            if (!window.encoding && window.currentItem == 1)
+                QTimer::singleShot(700, &window, closeNow); // the probe is held
+        });
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!at.encoding);
+    QCOMPARE(at.row, 1);
 }
 
-void TestQuitting::quitting()
+void TestQuitting::quittingDuringAnEncode()
 {
-    QFETCH(QString, moment);
-    const QDir dir(m_dir->path());
+    const QStringList sources = copies({"long.avi"}, m_long) + copies({"b.avi"}, m_short);
+    AtClose at;
+    quitDuring(ffmpegProgram(), sources, {}, &at, [this](main& window, auto closeNow) {
+        connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&window, closeNow] {
+            if (window.encoding && QFileInfo(window.currentWorkFile()).size() > 0)
+                closeNow();
+        });
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(at.encoding);
+    QCOMPARE(at.row, 0);
+    QVERIFY(at.workSize > 0);
+}
 
-    // The batch. For the probe, the encoder is the real one behind a script that holds the
-    // probe of its second file, "slow.avi", for a minute (a probe waiting on a slow disk).
-    QStringList sources;
-    QStringList finishedOutputs; // outputs that are complete when the window closes
-    QString encoder = ffmpegProgram();
-    QTemporaryDir scriptDir;
-    if (moment == "probe") {
-        QVERIFY(scriptDir.isValid());
-        encoder = encoderWithSlowProbe(scriptDir.path(), "slow.avi");
-        QVERIFY(!encoder.isEmpty());
-        for (const char* name : {"a.avi", "slow.avi", "c.avi"})
-            QVERIFY(QFile::copy(m_short, dir.filePath(name)));
-        sources = {dir.filePath("a.avi"), dir.filePath("slow.avi"), dir.filePath("c.avi")};
-        finishedOutputs = {"a_[MP4].mov"};
-    } else if (moment == "encode") {
-        QVERIFY(QFile::copy(m_long, dir.filePath("long.avi")));
-        QVERIFY(QFile::copy(m_short, dir.filePath("b.avi")));
-        sources = {dir.filePath("long.avi"), dir.filePath("b.avi")};
-    } else {
-        for (const char* name : {"a.avi", "b.avi", "c.avi"})
-            QVERIFY(QFile::copy(m_short, dir.filePath(name)));
-        sources = {dir.filePath("a.avi"), dir.filePath("b.avi"), dir.filePath("c.avi")};
-        finishedOutputs = {"a_[MP4].mov"};
+void TestQuitting::quittingBetweenTwoFiles()
+{
+    const QStringList sources = copies({"a.avi", "b.avi", "c.avi"}, m_short);
+    AtClose at;
+    quitDuring(ffmpegProgram(), sources, {"a_[MP4].mov"}, &at, [this](main& window, auto closeNow) {
+        connect(window.WinShell(), &WinShellRunner::Completed, this, [&window, closeNow] {
+            // In the same turn of the event loop as the first file's end.
+            if (!window.encoding && window.currentItem == 1)
+                closeNow();
+        });
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!at.encoding);
+    QCOMPARE(at.row, 1);
+}
+
+QStringList TestQuitting::copies(const QStringList& names, const QString& clip) const
+{
+    QStringList paths;
+    for (const QString& name : names) {
+        const QString path = QDir(m_dir->path()).filePath(name);
+        if (!QFile::copy(clip, path))
+            return {};
+        paths << path;
     }
+    return paths;
+}
+
+void TestQuitting::quitDuring(const QString& encoder, const QStringList& sources,
+                              const QStringList& finishedOutputs, AtClose* at,
+                              const std::function<void(main&, std::function<void()>)>& arm)
+{
+    QVERIFY(!sources.isEmpty());
+    const QDir dir(m_dir->path());
     QMap<QString, QByteArray> hashes;
     for (const QString& source : sources)
-        if (source.startsWith(m_dir->path()))
-            hashes.insert(source, fileHash(source));
+        hashes.insert(source, fileHash(source));
     const TreeGuard folder(m_dir->path());
     const QString settings = QDir(m_resources.path()).filePath("main.ini");
     QFile::remove(settings);
@@ -113,53 +172,24 @@ void TestQuitting::quitting()
     window.setGeometry(QRect(QPoint(301, 202), window.size()));
 
     // What the window was doing when it closed.
-    bool closed = false;
-    bool encodingAtClose = false, runningAtClose = false;
-    int rowAtClose = -1;
-    qint64 outputSizeAtClose = -1;
-    QList<qint64> encodersAtClose;
-    auto closeNow = [&] {
-        if (closed)
+    const std::function<void()> closeNow = [&window, at] {
+        if (at->closed)
             return;
-        closed = true;
-        encodingAtClose = window.encoding;
-        runningAtClose = window.WinShell()->IsRunning();
-        rowAtClose = window.currentItem;
-        outputSizeAtClose = QFileInfo(window.currentWorkFile()).size();
-        encodersAtClose = childProcesses(); // a run just started may not be ffmpeg yet
+        at->closed = true;
+        at->encoding = window.encoding;
+        at->running = window.WinShell()->IsRunning();
+        at->row = window.currentItem;
+        at->workSize = QFileInfo(window.currentWorkFile()).size();
+        at->encoders = childProcesses(); // a run just started may not be ffmpeg yet
         window.close();
     };
-    if (moment == "encode") {
-        connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-            if (window.encoding && QFileInfo(window.currentWorkFile()).size() > 0)
-                closeNow();
-        });
-    } else {
-        connect(window.WinShell(), &WinShellRunner::Completed, this, [&] {
-            // Connected after the window's handler: at the end of the first file's encode
-            // run, the second file's probe has just been started.
-            if (window.encoding || window.currentItem != 1)
-                return;
-            if (moment == "between")
-                closeNow(); // in the same turn of the event loop as the first file's end
-            else
-                QTimer::singleShot(700, &window, closeNow); // the probe waits on the pipe
-        });
-    }
+    arm(window, closeNow);
     QTimer::singleShot(0, &window, [&] { dropFiles(window, sources); });
     QCOMPARE(execGuarded(90000), 0); // 1: it did not quit
 
-    QVERIFY(closed);
-    QCOMPARE(runningAtClose, true);
-    QCOMPARE(encodersAtClose.size(), 1);
-    if (moment == "encode") {
-        QVERIFY(encodingAtClose);
-        QCOMPARE(rowAtClose, 0);
-        QVERIFY(outputSizeAtClose > 0);
-    } else {
-        QVERIFY(!encodingAtClose);
-        QCOMPARE(rowAtClose, 1);
-    }
+    QVERIFY(at->closed);
+    QCOMPARE(at->running, true);
+    QCOMPARE(at->encoders.size(), 1);
 
     // No encoder left, no run under way, nothing but the finished outputs.
     QVERIFY(childProcesses().isEmpty());
