@@ -18,17 +18,9 @@ build=$(cd "${1:?usage: run.sh <build folder>}" && pwd) || exit 2
 helpers=$build/tests/acceptance
 ffmpeg=${TQ_FFMPEG:-$(command -v ffmpeg)}
 ffprobe=${TQ_FFPROBE:-$(command -v ffprobe)}
-for tool in Xvfb xdotool "$ffmpeg" "$ffprobe" "$helpers/tq_dragsource" "$helpers/tq_closewindow" \
-    "$helpers/tq_pixel"; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "FAIL: needed tool missing: $tool"
-        exit 2
-    fi
-done
-if [ ! -x "$build/TrevaloQuelvane.app/Contents/MacOS/TrevaloQuelvane" ]; then
-    echo "FAIL: no application at $build/TrevaloQuelvane.app"
-    exit 2
-fi
+source "$(dirname "$0")/common.sh"
+require "$build" Xvfb xdotool "$ffmpeg" "$ffprobe" "$helpers/tq_dragsource" \
+    "$helpers/tq_closewindow" "$helpers/tq_pixel"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tq-acceptance.XXXXXX")
 app=$work/TrevaloQuelvane.app
@@ -39,8 +31,6 @@ dest="$work/dest folder"
 xvfb_pid=
 app_pid=
 drag_pid=
-failures=0
-checks=0
 
 cleanup() {
     for pid in $drag_pid $app_pid $xvfb_pid; do
@@ -53,15 +43,6 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
-
-pass() { checks=$((checks + 1)); echo "PASS: $1"; }
-fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAIL: $1${2:+ -- $2}"; }
-# check <description> <command...>: PASS when the command succeeds.
-check() {
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
 
 # --- the virtual display -----------------------------------------------------------------
 # Xvfb picks a free display number itself and writes it to the descriptor.
@@ -202,18 +183,7 @@ drop() {
     local source
     source=$(timeout 10 xdotool search --sync --onlyvisible --pid "$drag_pid" --name '^tq drag source$' | head -n1)
     [ -n "$source" ] || { kill "$drag_pid"; drag_pid=; return 1; }
-    sleep 0.3
-    xdotool mousemove 80 810 mousedown 1
-    sleep 0.3
-    # Several motions, so that the drag starts and then passes over the console.
-    local tx=$((WX + 253)) ty=$((WY + 160)) step
-    for step in 1 2 3 4 5 6 7 8; do
-        xdotool mousemove $((80 + (tx - 80) * step / 8)) $((810 + (ty - 810) * step / 8))
-        sleep 0.1
-    done
-    xdotool mousemove $((tx + 2)) $((ty + 1))
-    sleep 0.3
-    xdotool mouseup 1
+    drag_to_console
     for _ in $(seq 100); do
         kill -0 "$drag_pid" 2>/dev/null || break
         sleep 0.1

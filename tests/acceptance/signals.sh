@@ -23,17 +23,9 @@ build=$(cd "${1:?usage: signals.sh <build folder>}" && pwd) || exit 2
 helpers=$build/tests/acceptance
 ffmpeg=${TQ_FFMPEG:-$(command -v ffmpeg)}
 ffprobe=${TQ_FFPROBE:-$(command -v ffprobe)}
-for tool in Xvfb xdotool setsid "$ffmpeg" "$ffprobe" "$helpers/tq_dragsource" \
-    "$helpers/tq_closewindow"; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "FAIL: needed tool missing: $tool"
-        exit 2
-    fi
-done
-if [ ! -x "$build/TrevaloQuelvane.app/Contents/MacOS/TrevaloQuelvane" ]; then
-    echo "FAIL: no application at $build/TrevaloQuelvane.app"
-    exit 2
-fi
+source "$(dirname "$0")/common.sh"
+require "$build" Xvfb xdotool setsid "$ffmpeg" "$ffprobe" "$helpers/tq_dragsource" \
+    "$helpers/tq_closewindow"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tq-signals.XXXXXX")
 app=$work/TrevaloQuelvane.app
@@ -42,8 +34,6 @@ resources=$app/Contents/Resources
 xvfb_pids=()
 app_pid=
 drag_pids=()
-failures=0
-checks=0
 
 # Processes of this run that must not outlive it: anything whose command line names the work
 # folder (an encoder left by a faulty program), then what the script started itself.
@@ -58,13 +48,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pass() { checks=$((checks + 1)); echo "PASS: $1"; }
-fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAIL: $1${2:+ -- $2}"; }
-check() {
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
 
 # start_display: a new Xvfb; sets DISPLAY and display_pid.
 start_display() {
@@ -157,17 +140,7 @@ drop() {
     drag_pids+=("$drag")
     timeout 10 xdotool search --sync --onlyvisible --pid "$drag" --name '^tq drag source$' \
         >/dev/null 2>&1 || return 1
-    sleep 0.3
-    xdotool mousemove 80 810 mousedown 1
-    sleep 0.3
-    local tx=$((WX + 253)) ty=$((WY + 160)) step
-    for step in 1 2 3 4 5 6 7 8; do
-        xdotool mousemove $((80 + (tx - 80) * step / 8)) $((810 + (ty - 810) * step / 8))
-        sleep 0.1
-    done
-    xdotool mousemove $((tx + 2)) $((ty + 1))
-    sleep 0.3
-    xdotool mouseup 1
+    drag_to_console
     for _ in $(seq 50); do
         grep -q "drag ended: " "$work/drag.log" && break
         sleep 0.1

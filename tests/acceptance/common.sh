@@ -1,0 +1,47 @@
+# Shared by the acceptance scripts (sourced, not run): the PASS/FAIL tally, the check that
+# every tool is there, and the pointer's path of a real drag onto the console.
+
+failures=0
+checks=0
+pass() { checks=$((checks + 1)); echo "PASS: $1"; }
+fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAIL: $1${2:+ -- $2}"; }
+# check <description> <command...>: PASS when the command succeeds.
+check() {
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# require <build folder> <tool>...: exits with status 2 when a tool or the built application
+# is missing.
+require() {
+    local build=$1 tool
+    shift
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "FAIL: needed tool missing: $tool"
+            exit 2
+        fi
+    done
+    if [ ! -x "$build/TrevaloQuelvane.app/Contents/MacOS/TrevaloQuelvane" ]; then
+        echo "FAIL: no application at $build/TrevaloQuelvane.app"
+        exit 2
+    fi
+}
+
+# drag_to_console: presses on the drag source's window (shown at 20,780) and carries the
+# pointer in several motions, so that the drag starts and then passes over the console, to
+# the console's middle in the window whose content is at WX,WY; there it lets go.
+drag_to_console() {
+    sleep 0.3
+    xdotool mousemove 80 810 mousedown 1
+    sleep 0.3
+    local tx=$((WX + 253)) ty=$((WY + 160)) step
+    for step in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove $((80 + (tx - 80) * step / 8)) $((810 + (ty - 810) * step / 8))
+        sleep 0.1
+    done
+    xdotool mousemove $((tx + 2)) $((ty + 1))
+    sleep 0.3
+    xdotool mouseup 1
+}
