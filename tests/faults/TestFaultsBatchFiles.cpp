@@ -164,7 +164,7 @@ void TestFaultsBatchFiles::itemsTheEncoderCannotTakeFail()
     const QString changes =
         m_world->changes({"src/first_[MP4].mov", "src/folder/a_[MP4].mov", "src/last_[MP4].mov"});
     QVERIFY2(changes.isEmpty(), qPrintable(changes));
-    for (const QString& output :
+    for (const QString output :
          {"src/first_[MP4].mov", "src/folder/a_[MP4].mov", "src/last_[MP4].mov"})
         QVERIFY2(isVideo(m_world->path(output)), qPrintable(output));
     // The files with Latin-1 names are there as they were: the snapshot, which reads names
