@@ -5,8 +5,8 @@
 // Everything here is a free function of its arguments, so the window's `NextFile` reads as:
 //
 //     QString output = OutputPathFor(source, mode, destinationFolder);
-//     output = UniqueInBatch(output, batchOutputs);   // batchOutputs: QSet<QString>, emptied
-//     batchOutputs.insert(output);                     //   at each accepted drop
+//     output = UniqueOutput(output, [&](auto& p) { return batchFiles.taken(p); });
+//     batchFiles.addOutput(output);                    // BatchFiles: see OutputFiles.h
 //     encodeSTR = EncodeArguments(source, output, mode, level);
 //     WinShell->Start(ffpath, ProbeArguments(source));
 //
