@@ -34,8 +34,8 @@ namespace tq {
 class INIclass : public INIrecord
 {
 public:
-    // Reads the window's settings file (the default file in the Resources folder when
-    // `path` is empty), restores the control states and fills INIOption. False, with no
+    // Reads the window's settings file (when `path` is empty, the default one of
+    // settings/SettingsLocation.h), restores the control states and fills INIOption. False, with no
     // control touched and INIOption empty, when no record for this window was taken.
     bool INIRead(QWidget* window, const QString& path);
     // Replaces the window's settings file by its control states and the pending options.

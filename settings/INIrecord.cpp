@@ -4,10 +4,9 @@
 #include "cipher/RuntimeException.h"
 #include "settings/Numbers.h"
 #include "settings/RecordText.h"
-#include "settings/ResourcesFolder.h"
 #include "settings/SettingsKey.h"
+#include "settings/SettingsLocation.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -23,13 +22,6 @@ const QString lineEnd = QStringLiteral("\r\n");
 #else
 const QString lineEnd = QStringLiteral("\n");
 #endif
-
-QString settingsFilePath(const QString& recordName, const QString& path)
-{
-    if (!path.isEmpty())
-        return path;
-    return QDir(ResourcesFolder()).filePath(recordName + QLatin1String(".ini"));
-}
 
 } // namespace
 
@@ -119,7 +111,7 @@ Variant INIrecord::INIoptionIN(const QString& options, const QString& name) cons
 std::optional<QList<INIentry>> INIrecord::ReadRecord(const QString& recordName, const QString& path)
 {
     INIOption.clear();
-    const QFileInfo fileInfo(settingsFilePath(recordName, path));
+    const QFileInfo fileInfo(path.isEmpty() ? SettingsFileToRead(recordName) : path);
     if (!fileInfo.isFile())
         return std::nullopt;
     QFile file(fileInfo.filePath());
@@ -162,7 +154,7 @@ void INIrecord::WriteRecord(const QString& recordName, const QByteArray& control
                             const QString& path)
 {
     INIGetData(recordName, controlStates, tempOUT);
-    const QString filePath = settingsFilePath(recordName, path);
+    const QString filePath = path.isEmpty() ? SettingsFileToWrite(recordName) : path;
 
     bool encrypted = true;
     if (isCrypted) {
@@ -175,7 +167,7 @@ void INIrecord::WriteRecord(const QString& recordName, const QByteArray& control
     // Written aside and renamed over the old file, so that a failure keeps the old one.
     // Unbuffered, because a buffered QSaveFile commits a file cut short when the flush
     // inside commit() stops early (a full disk); unbuffered, the write itself tells.
-    if (encrypted) {
+    if (encrypted && !filePath.isEmpty()) {
         QSaveFile file(filePath);
         if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             if (file.write(INIoutput) == INIoutput.size())

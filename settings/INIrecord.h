@@ -43,15 +43,17 @@ public:
     // empty when there is none or it cannot be read. Numbers come back as double.
     Variant INIoptionIN(const QString& options, const QString& name) const;
 
-    // Reads the settings file (`path`, or <recordName>.ini in the Resources folder when
-    // empty) and, when it holds a record of that name (ASCII letter case ignored) with a
+    // Reads the settings file (`path`, or when empty <recordName>.ini where
+    // SettingsFileToRead finds it: the Resources folder, or the user's own in an installed
+    // copy) and, when it holds a record of that name (ASCII letter case ignored) with a
     // non-empty control-state field and a vertical bar after it, gives its control entries
     // and puts its options field in INIOption. Otherwise gives nothing and INIOption is empty.
     std::optional<QList<INIentry>> ReadRecord(const QString& recordName, const QString& path);
-    // Replaces the settings file (chosen as by ReadRecord) by the record of `recordName`
-    // with the control-state field `controlStates` (UTF-8, entries joined by "#") and the
-    // pending options; with neither, the file is emptied. The file is replaced whole or not
-    // at all; a failure is not reported. The pending options are dropped either way.
+    // Replaces the settings file (`path`, or when empty the one SettingsFileToWrite names)
+    // by the record of `recordName` with the control-state field `controlStates` (UTF-8,
+    // entries joined by "#") and the pending options; with neither, the file is emptied.
+    // The file is replaced whole or not at all; a failure is not reported. The pending
+    // options are dropped either way.
     void WriteRecord(const QString& recordName, const QByteArray& controlStates,
                      const QString& path);
 
