@@ -7,9 +7,13 @@ what=${1:-app}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-$top/build}
 
-pkgs=(cmake ninja-build g++ qt6-base-dev libgl-dev ffmpeg fonts-dejavu-core)
+# qt6-wayland: Qt's platform for a Wayland session without X.
+pkgs=(cmake ninja-build g++ qt6-base-dev libgl-dev ffmpeg fonts-dejavu-core qt6-wayland)
 if [ "$what" = test ]; then
   pkgs+=(libssl-dev libbenchmark-dev libx11-dev xvfb xauth xdotool)
+  # The Debian package's test: building it (dpkg-dev, file), checking it (lintian,
+  # appstream, desktop-file-utils).
+  pkgs+=(dpkg-dev file lintian appstream desktop-file-utils)
 fi
 
 missing=()
