@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing), configures
 # (again after an install, so that CMake finds what was just installed) and builds
-# incrementally. Usage: scripts/setup.sh [app|test] [build-dir]
+# incrementally: for "app" the application alone, for "test" everything.
+# Usage: scripts/setup.sh [app|test] [build-dir]
 set -euo pipefail
 what=${1:-app}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,7 +36,25 @@ fi
 # In CI a compiler warning fails the build.
 werror=OFF
 if [ "${CI:-}" = true ]; then werror=ON; fi
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null; }
+configure=()
 if [ ! -f "$build/CMakeCache.txt" ] || [ ${#missing[@]} -gt 0 ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR=$werror
+  configure=(-DTQ_WERROR=$werror)
 fi
-cmake --build "$build"
+# The app set-up builds the application alone: a new build folder leaves the tests and
+# benchmarks out, an existing one keeps what it has. The test set-up turns them on.
+if [ "$what" = test ]; then
+  if [ "$(cached TQ_BUILD_TESTS)" != ON ] || [ "$(cached TQ_BUILD_BENCH)" != ON ]; then
+    configure=(-DTQ_WERROR=$werror -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=ON)
+  fi
+elif [ ! -f "$build/CMakeCache.txt" ]; then
+  configure+=(-DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF)
+fi
+if [ ${#configure[@]} -gt 0 ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}"
+fi
+if [ "$what" = test ]; then
+  cmake --build "$build"
+else
+  cmake --build "$build" --target TrevaloQuelvane
+fi
