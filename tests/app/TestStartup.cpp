@@ -208,8 +208,9 @@ private slots:
 #ifndef TQ_BUNDLE_RESOURCES
         QSKIP("the application is not part of this build");
 #else
-        if (qEnvironmentVariable("TQ_FFMPEG").isEmpty())
-            QSKIP("no ffmpeg was found when the build was configured");
+        if (!QFileInfo(TQ_ENCODER_PATH).isExecutable())
+            QSKIP("the encoder that the application folder links to, " TQ_ENCODER_PATH
+                  ", is not on this machine");
         App::setVersionQuery(versionAnswering(10, 7, 0, Fails));
         tq::SetResourcesFolderOverride(TQ_BUNDLE_RESOURCES);
 
@@ -217,8 +218,7 @@ private slots:
         const QFileInfo encoder(App::instance().ffpath);
         QCOMPARE(encoder.absoluteFilePath(), QString(TQ_BUNDLE_RESOURCES "/107/ffmpeg"));
         QVERIFY(encoder.isSymLink());
-        QCOMPARE(encoder.symLinkTarget(),
-                 QFileInfo(qEnvironmentVariable("TQ_FFMPEG")).absoluteFilePath());
+        QCOMPARE(encoder.symLinkTarget(), QFileInfo(TQ_ENCODER_PATH).absoluteFilePath());
         QVERIFY(QFileInfo(TQ_BUNDLE_RESOURCES "/106/ffmpeg").isExecutable());
         QVERIFY(!QImage(TQ_BUNDLE_RESOURCES "/img.png").isNull());
 #endif
