@@ -128,16 +128,27 @@ QStringList ProbeArguments(const QString& source)
 
 QStringList FormatArguments(const QString& mode, int level)
 {
+    // Beyond the formats' base texts, each list holds what makes every source with a video
+    // stream convert: the ProRes levels are 4:2:2 10-bit profiles, which the encoder does not
+    // choose by itself from an RGB or 4:4:4 source, and both 4:2:x encoders refuse an odd
+    // width (H.264 4:2:0 an odd height too), so the last column or row of an odd-sized
+    // picture is cropped. DV is PAL DV: 4:2:0 whatever the source (a 4:2:2 source would
+    // otherwise make the other DV format, of twice the rate), and its 25 frames per second
+    // are made by a filter, which keeps the length, where the output rate alone adds frames
+    // at the end of a 30 fps source.
     if (mode.compare(QLatin1String("apple"), Qt::CaseInsensitive) == 0)
-        return {QStringLiteral("-vcodec"), QStringLiteral("prores"), QStringLiteral("-profile:v"),
-                QString::number(level)};
+        return {QStringLiteral("-vcodec"),    QStringLiteral("prores"),
+                QStringLiteral("-profile:v"), QString::number(level),
+                QStringLiteral("-pix_fmt"),   QStringLiteral("yuv422p10le"),
+                QStringLiteral("-vf"),        QStringLiteral("crop=trunc(iw/2)*2:ih")};
     if (mode.compare(QLatin1String("dv"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("-vf scale=720:576 -r 25 -vcodec dvvideo -acodec pcm_s16le -ac 2 "
-                              "-ar 48000")
+        return QStringLiteral("-vf scale=720:576,fps=25 -r 25 -vcodec dvvideo -pix_fmt yuv420p "
+                              "-acodec pcm_s16le -ac 2 -ar 48000")
             .split(QLatin1Char(' '));
     return QStringLiteral("-movflags +faststart -c:v libx264 -crf 16 -pix_fmt yuv420p -preset "
-                          "ultrafast -profile:v baseline -level 3.0 -tune zerolatency -c:a aac "
-                          "-strict -2 -b:a 360k -ac 2 -ar 44100")
+                          "ultrafast -profile:v baseline -level 3.0 -tune zerolatency "
+                          "-vf crop=trunc(iw/2)*2:trunc(ih/2)*2 -c:a aac -strict -2 -b:a 360k "
+                          "-ac 2 -ar 44100")
         .split(QLatin1Char(' '));
 }
 

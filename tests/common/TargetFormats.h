@@ -83,24 +83,38 @@ inline void addTargetFormatRows()
         QTest::newRow(targetFormats().at(i).row) << i;
 }
 
-// The words of each format's encode command between the source and the output.
+// The words of each format's encode command between the source and the output: the formats'
+// base texts, with what every kind of source needs (a 4:2:2 10-bit pixel format for ProRes,
+// even sizes for the 4:2:x encoders, PAL DV's 4:2:0 and a length-keeping 25 fps).
 inline QStringList mp4ArgumentWords()
 {
-    return {"-movflags", "+faststart",  "-c:v",      "libx264",    "-crf",     "16",     "-pix_fmt",
-            "yuv420p",   "-preset",     "ultrafast", "-profile:v", "baseline", "-level", "3.0",
-            "-tune",     "zerolatency", "-c:a",      "aac",        "-strict",  "-2",     "-b:a",
-            "360k",      "-ac",         "2",         "-ar",        "44100"};
+    return {"-movflags",   "+faststart", "-c:v",
+            "libx264",     "-crf",       "16",
+            "-pix_fmt",    "yuv420p",    "-preset",
+            "ultrafast",   "-profile:v", "baseline",
+            "-level",      "3.0",        "-tune",
+            "zerolatency", "-vf",        "crop=trunc(iw/2)*2:trunc(ih/2)*2",
+            "-c:a",        "aac",        "-strict",
+            "-2",          "-b:a",       "360k",
+            "-ac",         "2",          "-ar",
+            "44100"};
 }
 
 inline QStringList proresArgumentWords(const QString& level)
 {
-    return {"-vcodec", "prores", "-profile:v", level};
+    return {"-vcodec",  "prores",      "-profile:v", level,
+            "-pix_fmt", "yuv422p10le", "-vf",        "crop=trunc(iw/2)*2:ih"};
 }
 
 inline QStringList dvArgumentWords()
 {
-    return {"-vf",     "scale=720:576", "-r",  "25", "-vcodec", "dvvideo",
-            "-acodec", "pcm_s16le",     "-ac", "2",  "-ar",     "48000"};
+    return {"-vf",      "scale=720:576,fps=25",
+            "-r",       "25",
+            "-vcodec",  "dvvideo",
+            "-pix_fmt", "yuv420p",
+            "-acodec",  "pcm_s16le",
+            "-ac",      "2",
+            "-ar",      "48000"};
 }
 
 // What of got differs from want, one line per field; empty when they agree. The duration
