@@ -172,7 +172,10 @@ void ConsoleProgress::StartFile()
 
 void ConsoleProgress::ProbeText(const QString& piece)
 {
-    if (m_stage != Stage::Probe || m_durationDecided)
+    if (m_stage != Stage::Probe)
+        return;
+    readStreamLines(piece);
+    if (m_durationDecided)
         return;
     const std::optional<ClockRead> read = ReadMarkers(&m_tail, piece, DurationMarker, true);
     if (!read)
@@ -181,6 +184,40 @@ void ConsoleProgress::ProbeText(const QString& piece)
     m_tail.clear();
     if (read->state == Scan::Complete && read->seconds > 0)
         m_total = read->seconds;
+}
+
+void ConsoleProgress::readStreamLines(const QString& piece)
+{
+    // "  Stream #0:0(und): Video: h264 ...": the marker is looked for in whole lines only, so
+    // that a title or comment in the source's metadata cannot pass for a stream.
+    const QString text = m_probeLine + piece;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        if (end == text.size())
+            break;
+        const QStringView line = QStringView(text).mid(start, end - start).trimmed();
+        if (line.startsWith(u"Stream #")) {
+            ++m_streams;
+            const qsizetype colon = line.indexOf(u": ");
+            if (colon >= 0 && line.mid(colon).startsWith(u": Video: "))
+                ++m_videoStreams;
+        }
+        start = end + 1;
+    }
+    // A line is short; one without an end for this long is no stream line.
+    constexpr qsizetype LongestKept = 4096;
+    m_probeLine = text.mid(start).right(LongestKept);
+}
+
+bool ConsoleProgress::ShortOutput() const
+{
+    if (!m_total || !m_timeRead)
+        return false;
+    const double missing = *m_total - m_time;
+    return missing > 1.0 && missing > 0.05 * *m_total;
 }
 
 void ConsoleProgress::StartEncode()
@@ -199,6 +236,7 @@ bool ConsoleProgress::EncodeText(const QString& piece)
     if (!read || read->state != Scan::Complete)
         return false; // no complete position ("time=N/A" included): nothing changes
     m_time = read->seconds;
+    m_timeRead = true;
     if (!m_total)
         return false;
     const double percent = std::clamp(m_time * 100.0 / *m_total, 0.0, 100.0);

@@ -24,6 +24,11 @@
 // it. An encode piece without a complete position leaves time and bar as they were; the bar
 // never moves back within a file and stays within 0 to 100. With no known duration
 // ("Duration: N/A", or none at all) the bar is busy during the encode run.
+//
+// The probe's text also tells which kinds of streams the source holds (its "Stream #0:n: Video:"
+// lines), and the encode run's last position how long the output came out: ShortOutput() is
+// true when it fell clearly short of the probed length (a source cut short, whose encoder still
+// ends with status 0).
 
 #include <optional>
 
@@ -63,7 +68,17 @@ public:
     // 0..100, or Busy.
     int Bar() const { return m_bar; }
 
+    // The probe's text listed at least one stream, and whether one of them is video.
+    bool StreamsListed() const { return m_streams > 0; }
+    bool HasVideo() const { return m_videoStreams > 0; }
+
+    // A position was read in the encode run, and the last one lies more than a second and more
+    // than 5 % short of the known length. False whenever either is unknown.
+    bool ShortOutput() const;
+
 private:
+    void readStreamLines(const QString& piece);
+
     enum class Stage
     {
         Probe,
@@ -76,6 +91,10 @@ private:
     double m_time = 0.0;
     int m_bar = 0;
     QString m_tail; // unfinished end of the previous piece
+    bool m_timeRead = false;
+    int m_streams = 0;
+    int m_videoStreams = 0;
+    QString m_probeLine; // unfinished last line of the probe's text
 };
 
 } // namespace tq

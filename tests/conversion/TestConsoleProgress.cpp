@@ -53,6 +53,10 @@ private slots:
     void barNeverBacksAndStaysInRange();
     void piecesWithoutACompletePositionChangeNothing();
     void newFileStartsAfresh();
+    void streamKinds_data();
+    void streamKinds();
+    void shortOutput_data();
+    void shortOutput();
 };
 
 void TestConsoleProgress::clockTimes_data()
@@ -243,6 +247,83 @@ void TestConsoleProgress::newFileStartsAfresh()
     QCOMPARE(progress.Bar(), 0);
     progress.EncodeText("time=00:00:05.00 x");
     QCOMPARE(progress.Bar(), 25);
+}
+
+void TestConsoleProgress::streamKinds_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<bool>("video");
+
+    QTest::newRow("a clip, in the pieces a run gave") << ProbePieces << true << true;
+    QStringList bytes;
+    for (const QString& piece : ProbePieces)
+        for (const QChar c : piece)
+            bytes << QString(c);
+    QTest::newRow("a clip, one character at a time") << bytes << true << true;
+
+    const QString wav = "Input #0, wav, from 'a.wav':\n  Metadata:\n"
+                        "    title           : Video: the making of\n"
+                        "  Duration: 00:00:02.00, bitrate: 1536 kb/s\n"
+                        "  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 48000 Hz, "
+                        "stereo, s16, 1536 kb/s\nAt least one output file must be specified\n";
+    QTest::newRow("sound only, a title that reads like a stream")
+        << QStringList{wav.left(70), wav.mid(70)} << true << false;
+    QTest::newRow("a still picture, carriage returns")
+        << QStringList{"Input #0, png_pipe, from 'a.png':\r  Duration: N/A, bitrate: N/A\r",
+                       "  Stream #0:0: Video: png, rgb24(pc), 320x240, 25 tbr\r"}
+        << true << true;
+    QTest::newRow("not media at all")
+        << QStringList{"a.txt: Invalid data found when processing input\n"} << false << false;
+    QTest::newRow("a stream line never ended")
+        << QStringList{"  Stream #0:0: Video: h264"} << false << false;
+}
+
+void TestConsoleProgress::streamKinds()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(bool, listed);
+    QFETCH(bool, video);
+    ConsoleProgress progress;
+    progress.StartFile();
+    for (const QString& piece : pieces)
+        progress.ProbeText(piece);
+    QCOMPARE(progress.StreamsListed(), listed);
+    QCOMPARE(progress.HasVideo(), video);
+    progress.StartFile();
+    QVERIFY(!progress.StreamsListed() && !progress.HasVideo());
+}
+
+void TestConsoleProgress::shortOutput_data()
+{
+    QTest::addColumn<QString>("duration");
+    QTest::addColumn<QStringList>("positions");
+    QTest::addColumn<bool>("isShort");
+
+    QTest::newRow("half of six seconds")
+        << "00:00:06.00" << QStringList{"00:00:01.00", "00:00:02.88"} << true;
+    QTest::newRow("to the end") << "00:00:06.00" << QStringList{"00:00:06.01"} << false;
+    QTest::newRow("0.2 s of 3 s short (a frame or an estimate)")
+        << "00:00:03.00" << QStringList{"00:00:02.80"} << false;
+    QTest::newRow("1.5 s of an hour short: under 5 %")
+        << "01:00:00.00" << QStringList{"00:59:58.50"} << false;
+    QTest::newRow("over a second and over 5 % short")
+        << "00:00:20.00" << QStringList{"00:00:18.90"} << true;
+    QTest::newRow("an earlier position is not the last")
+        << "00:00:06.00" << QStringList{"00:00:02.00", "00:00:06.00"} << false;
+    QTest::newRow("no position read") << "00:00:06.00" << QStringList{} << false;
+    QTest::newRow("unknown length") << "N/A" << QStringList{"00:00:01.00"} << false;
+}
+
+void TestConsoleProgress::shortOutput()
+{
+    QFETCH(QString, duration);
+    QFETCH(QStringList, positions);
+    QFETCH(bool, isShort);
+    ConsoleProgress progress = afterProbe("Duration: " + duration + ", start");
+    for (const QString& position : positions)
+        progress.EncodeText("size=  1kB time=" + position + " bitrate=1k\r");
+    QCOMPARE(progress.ShortOutput(), isShort);
 }
 
 QTEST_GUILESS_MAIN(TestConsoleProgress)
