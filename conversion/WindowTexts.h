@@ -86,6 +86,28 @@ inline QString NameNotUtf8Text(bool french)
                                    "encoder: ");
 }
 
+// A sound-only file dropped for a video format (ProRes, DV), followed by the file's path.
+inline QString NoVideoText(bool french, const QString& format)
+{
+    return (french ? QStringLiteral("Aucune piste vidéo, rien à convertir en %1 : ")
+                   : QStringLiteral("No video stream, nothing to convert to %1: "))
+        .arg(format);
+}
+
+// An output that came out clearly shorter than its source's length (a source cut short); it is
+// kept. Lengths in seconds.
+inline QString ShortOutputText(bool french, double seconds, double ofSeconds, const QString& output)
+{
+    const QString got = QString::number(seconds, 'f', 1);
+    const QString of = QString::number(ofSeconds, 'f', 1);
+    return french ? QStringLiteral("Sortie plus courte que la source (%1 s sur %2 s), conservée "
+                                   "telle quelle : %3")
+                        .arg(got, of, output)
+                  : QStringLiteral("Output shorter than its source (%1 s of %2 s), kept as it "
+                                   "is: %3")
+                        .arg(got, of, output);
+}
+
 // After a successful run whose work file could not take the output's name.
 inline QString OutputNotNamedText(bool french, const QString& output, const QString& why)
 {

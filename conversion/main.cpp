@@ -61,7 +61,8 @@ main::main()
             [this](const QList<QUrl>& items) { OutputField_DropObject(items); });
     m_failTimer.setSingleShot(true);
     m_failTimer.setInterval(0);
-    connect(&m_failTimer, &QTimer::timeout, this, [this] { finishFile(false, m_failReason); });
+    connect(&m_failTimer, &QTimer::timeout, this,
+            [this] { finishFile(FileOutcome::Failed, m_failReason); });
     // However the application ends, the encoder ends with it.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &main::stopRun);
 }

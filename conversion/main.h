@@ -148,7 +148,7 @@ public:
     // The hidden file the current encode run writes, renamed to currentOutput() when the run
     // succeeds (empty when no encode run is under way).
     QString currentWorkFile() const { return m_currentWork; }
-    // Files of the current batch whose encode run failed.
+    // Files of the current batch that failed or came out incomplete.
     int failedInBatch() const { return m_failedInBatch; }
 
     // The window's own events.
@@ -181,9 +181,16 @@ private:
     void showBar(int value);
     // The text that closes a batch in nfo: done, or how many files failed.
     void showBatchOutcome();
+    // How a file of the batch ended: its mark in the console.
+    enum class FileOutcome
+    {
+        Completed,  // "[Completed]"
+        Incomplete, // "[Incomplete]": the output is kept, but clearly shorter than the source
+        Failed      // "[Failed]": no output
+    };
     // The end of the current file: its last text and its mark in the console, then the next
     // file or the batch's end.
-    void finishFile(bool succeeded, const QString& lastText);
+    void finishFile(FileOutcome outcome, const QString& lastText);
     // The current file cannot be handed to the encoder: it fails with reason, as a run would,
     // from the event loop.
     void failWithoutRun(const QString& reason);

@@ -39,6 +39,17 @@ void main::WinShell_Completed(WinShellRunner* control)
         time = 0;
         showBar(m_progress.Bar());
 
+        // ProRes and DV are video formats: a source whose streams the probe listed, none of
+        // them video (a sound file), has nothing to give them. (MP4 takes the sound alone.)
+        if (mode != QLatin1String("mp4") && m_progress.StreamsListed() && !m_progress.HasVideo()) {
+            const bool fr = App::instance().fr;
+            finishFile(FileOutcome::Failed,
+                       NoVideoText(fr, mode == QLatin1String("dv") ? QStringLiteral("DV")
+                                                                   : QStringLiteral("ProRes")) +
+                           m_droplst->item(currentItem)->text() + QLatin1Char('\n'));
+            return;
+        }
+
         // The run writes a hidden work file; an older output keeps its name until the run
         // has succeeded.
         m_currentWork = CreateWorkFile(m_currentOutput);
@@ -55,33 +66,46 @@ void main::WinShell_Completed(WinShellRunner* control)
     }
 
     QString lastText = control->ReadAll();
-    bool succeeded = control->Succeeded();
-    if (succeeded) {
+    // The rest of the text may hold the last position.
+    m_progress.EncodeText(lastText);
+    FileOutcome outcome = control->Succeeded() ? FileOutcome::Completed : FileOutcome::Failed;
+    if (outcome == FileOutcome::Completed) {
         QString why;
         if (PublishWorkFile(m_currentWork, m_currentOutput, &why)) {
             m_currentWork.clear();
         } else {
-            succeeded = false;
+            outcome = FileOutcome::Failed;
             lastText +=
                 OutputNotNamedText(App::instance().fr, m_currentOutput, why) + QLatin1Char('\n');
         }
     }
-    finishFile(succeeded, lastText);
+    // A source cut short decodes up to the cut and the encoder ends with status 0: the file is
+    // kept (it is all the source had), but not called complete.
+    if (outcome == FileOutcome::Completed && m_progress.ShortOutput()) {
+        outcome = FileOutcome::Incomplete;
+        if (!lastText.isEmpty() && !lastText.endsWith(QLatin1Char('\n')))
+            lastText += QLatin1Char('\n');
+        lastText += ShortOutputText(App::instance().fr, m_progress.Time(), m_progress.Total(),
+                                    m_currentOutput) +
+                    QLatin1Char('\n');
+    }
+    finishFile(outcome, lastText);
 }
 
-void main::finishFile(bool succeeded, const QString& lastText)
+void main::finishFile(FileOutcome outcome, const QString& lastText)
 {
     if (currentItem == totalItem)
         OneMore = false;
     encoding = false;
     m_txt->setText(lbtmp);
     processing = false;
-    m_OutputField->appendText(
-        lastText + (succeeded ? QStringLiteral("[Completed]") : QStringLiteral("[Failed]")));
-    if (!succeeded) {
+    static const QString marks[] = {QStringLiteral("[Completed]"), QStringLiteral("[Incomplete]"),
+                                    QStringLiteral("[Failed]")};
+    m_OutputField->appendText(lastText + marks[int(outcome)]);
+    if (outcome != FileOutcome::Completed)
         ++m_failedInBatch;
+    if (outcome == FileOutcome::Failed)
         removePartialOutput();
-    }
 
     if (!OneMore) {
         showBatchOutcome();
