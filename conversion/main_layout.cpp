@@ -63,6 +63,16 @@ QPushButton* PlacedButton(main* window, const QString& caption, const char* name
 }
 
 // A format button of the window, in the plain font, handler on click.
+// A label of the window. Clicks go through it to the control below: the English heading
+// reaches over the MP4 button's indicator, created before it.
+QLabel* PlacedLabel(QWidget* window, QWidget* parent, const QString& text, const char* name,
+                    const QRect& where, const QFont& font)
+{
+    auto* label = Placed(window, new QLabel(text, parent), name, where, &font);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
 template <typename Handler>
 QRadioButton* PlacedFormatButton(main* window, const QString& caption, const char* name,
                                  const QFont& plain, const QRect& where, Handler handler)
@@ -89,7 +99,7 @@ void main::CreateControls0()
     // Clicks and drags on the hint picture belong to the console below it.
     m_im->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    m_nfo = Placed(this, new QLabel(DoneText(true), this), "nfo", {109, 253, 289, 19}, &bold);
+    m_nfo = PlacedLabel(this, this, DoneText(true), "nfo", {109, 253, 289, 19}, bold);
     m_nfo->setAlignment(Qt::AlignCenter);
     SetTextColour(m_nfo, QPalette::WindowText, DoneColour);
     m_nfo->setVisible(false);
@@ -115,8 +125,7 @@ void main::CreateControls0()
                                 {154, 6, 97, 20}, [this] { Rad1_Action(m_Rad1); });
     m_Rad1->setChecked(true);
 
-    m_lbenc =
-        Placed(this, new QLabel(FormatHeadingText(true), this), "lbenc", {13, 6, 136, 20}, &bold);
+    m_lbenc = PlacedLabel(this, this, FormatHeadingText(true), "lbenc", {13, 6, 136, 20}, bold);
     m_lbenc->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetTextColour(m_lbenc, QPalette::WindowText, QColor(0, 0, 0));
 
@@ -128,9 +137,12 @@ void main::CreateControls0()
         this, new FilledRectangle(this, QColor(0, 0, 0), QColor(0, 0, 0), QColor(140, 140, 140)),
         "Rectangle1", {-5, 61, 518, 22});
 
-    m_txt =
-        Placed(this, new QLabel(DropHereText(true), m_Rectangle1), "txt", {0, 63, 506, 15}, &bold);
-    m_txt->setAlignment(Qt::AlignCenter);
+    // 12 pixels at the top of the label's 15, not 13 pixels centred down: the descenders
+    // ("g", "p", "/") would then lose their last row at scale 1.25. So the text sits in the
+    // middle of the band, which runs from 62 to 81 inside its borders.
+    m_txt = PlacedLabel(this, m_Rectangle1, DropHereText(true), "txt", {0, 63, 506, 15},
+                        InterfaceFont(12, true));
+    m_txt->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     SetTextColour(m_txt, QPalette::WindowText, QColor(255, 255, 255));
 
     m_Rad3 = PlacedFormatButton(this, QStringLiteral("DV"), "Rad3", plain, {261, 6, 43, 20},
@@ -145,13 +157,14 @@ void main::CreateControls0()
         new FilledRectangle(this, QColor(235, 235, 235), QColor(82, 82, 82), QColor(82, 82, 82)),
         "Rectangle2", {120, 31, 345, 22});
 
-    const QFont destinationFont = InterfaceFont(12, false);
-    m_lchem = Placed(this, new QLabel(SameFolderText(true), m_Rectangle2), "lchem",
-                     {124, 35, 341, 13}, &destinationFont);
+    // 11 pixels, not the design's 12: the parentheses of 12 pixels reach below the 13-pixel
+    // label and lose their lowest row.
+    m_lchem = PlacedLabel(this, m_Rectangle2, SameFolderText(true), "lchem", {124, 35, 341, 13},
+                          InterfaceFont(11, false));
     m_lchem->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetTextColour(m_lchem, QPalette::WindowText, DestinationDefaultColour);
 
-    m_btnadest = PlacedButton(this, QStringLiteral("X"), "btnadest", destinationFont,
+    m_btnadest = PlacedButton(this, QStringLiteral("X"), "btnadest", InterfaceFont(12, false),
                               {473, 31, 22, 22}, [this] { btnadest_Action(m_btnadest); });
     m_btnadest->setEnabled(false);
 

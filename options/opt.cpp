@@ -151,6 +151,8 @@ void opt::CreateControls0()
     m_Label1->setFont(InterfaceFont(0, true));
     SetTextColour(m_Label1, QPalette::WindowText, black);
 
+    // Labels let clicks through to the controls below them.
+    m_Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_rad2 = makeLevelButton("rad2", LevelButtonText(true, 2), 104);
     m_rad3 = makeLevelButton("rad3", LevelButtonText(true, 3), 193);
 
@@ -162,6 +164,7 @@ void opt::CreateControls0()
     m_Label2->setFont(InterfaceFont(11, false));
     SetTextColour(m_Label2, QPalette::WindowText, black);
     m_Label2->setText(LevelsDescriptionText(true));
+    m_Label2->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_BevelButton1 = new QPushButton(QStringLiteral("OK"), m_Rectangle1);
     m_BevelButton1->setObjectName(QStringLiteral("BevelButton1"));

@@ -16,6 +16,8 @@ if [ "$what" = test ]; then
   # appstream, desktop-file-utils).
   pkgs+=(dpkg-dev file lintian appstream desktop-file-utils)
 fi
+# The interface font (Liberation Sans), used at run time.
+pkgs+=(fonts-liberation2)
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "options/opt.h"
 #include "settings/ResourcesFolder.h"
+#include "widgets/WindowControls.h"
 #include "TestFiles.h"
 #include "WidgetChecks.h"
 
@@ -159,10 +160,11 @@ void TestOpt::controlsInWindowCoordinates_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<int>("pixelSize"); // 0: the interface font's own size
+    // 0: the interface font's default size; -1: no text, and no font of its own
+    QTest::addColumn<int>("pixelSize");
     QTest::addColumn<bool>("bold");
 
-    QTest::newRow("Rectangle1") << "Rectangle1" << QRect(0, -5, 289, 135) << 0 << false;
+    QTest::newRow("Rectangle1") << "Rectangle1" << QRect(0, -5, 289, 135) << -1 << false;
     QTest::newRow("rad1") << "rad1" << QRect(15, 34, 77, 20) << 0 << true;
     QTest::newRow("Label1") << "Label1" << QRect(20, 11, 250, 20) << 0 << true;
     QTest::newRow("rad2") << "rad2" << QRect(104, 34, 77, 20) << 0 << true;
@@ -183,10 +185,12 @@ void TestOpt::controlsInWindowCoordinates()
     QWidget* control = dialog->findChild<QWidget*>(name);
     QVERIFY(control);
     QCOMPARE(QRect(control->mapTo(dialog, QPoint(0, 0)), control->size()), geometry);
-    if (pixelSize)
-        QCOMPARE(control->font().pixelSize(), pixelSize);
-    else
-        QCOMPARE(control->font().pointSizeF(), QApplication::font().pointSizeF());
+    if (pixelSize < 0) {
+        QCOMPARE(control->font(), QApplication::font());
+    } else {
+        QCOMPARE(control->font().families(), InterfaceFamilies());
+        QCOMPARE(control->font().pixelSize(), pixelSize ? pixelSize : InterfaceDefaultSize);
+    }
     QCOMPARE(control->font().bold(), bold);
 
     // Every control but Rectangle1 is its child, in creation order.

@@ -5,6 +5,7 @@
 #include "app/MenuBar1.h"
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
+#include "widgets/WindowControls.h"
 #include "TestFiles.h"
 #include "WindowDriver.h"
 
@@ -388,7 +389,7 @@ private slots:
     void fontsAndColours_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("pixelSize"); // 0: the interface font's own size
+        QTest::addColumn<int>("pixelSize"); // 0: the interface font's default size
         QTest::addColumn<bool>("bold");
         QTest::addColumn<int>("role");
         QTest::addColumn<QColor>("colour");
@@ -404,9 +405,9 @@ private slots:
         QTest::newRow("Rad2") << "Rad2" << 0 << false << -1 << QColor();
         QTest::newRow("Rad3") << "Rad3" << 0 << false << -1 << QColor();
         QTest::newRow("lbenc") << "lbenc" << 0 << true << text << QColor(0, 0, 0);
-        QTest::newRow("txt") << "txt" << 0 << true << text << QColor(255, 255, 255);
+        QTest::newRow("txt") << "txt" << 12 << true << text << QColor(255, 255, 255);
         QTest::newRow("btndest") << "btndest" << 12 << true << button << QColor(0, 0, 0);
-        QTest::newRow("lchem") << "lchem" << 12 << false << text << QColor(123, 123, 123);
+        QTest::newRow("lchem") << "lchem" << 11 << false << text << QColor(123, 123, 123);
         QTest::newRow("btnadest") << "btnadest" << 12 << false << button << QColor(0, 0, 0);
     }
 
@@ -422,12 +423,12 @@ private slots:
         auto* widget = qobject_cast<QWidget*>(control(window, name));
         QVERIFY(widget);
         const QFont font = widget->font();
-        QCOMPARE(font.family(), QApplication::font().family());
+        QCOMPARE(font.families(), tq::InterfaceFamilies());
+        // Drawn in that family indeed, not in a substitute.
+        QVERIFY2(tq::InterfaceFamilies().contains(QFontInfo(font).family()),
+                 qPrintable(QFontInfo(font).family()));
         QCOMPARE(font.bold(), bold);
-        if (pixelSize)
-            QCOMPARE(font.pixelSize(), pixelSize);
-        else
-            QCOMPARE(font.pointSizeF(), QApplication::font().pointSizeF());
+        QCOMPARE(font.pixelSize(), pixelSize ? pixelSize : tq::InterfaceDefaultSize);
         if (role >= 0)
             QCOMPARE(widget->palette().color(QPalette::Active, QPalette::ColorRole(role)), colour);
     }
