@@ -1,5 +1,7 @@
 #include "conversion/main.h"
 
+#include "app/App.h"
+#include "conversion/WindowTexts.h"
 #include "options/opt.h"
 #include "settings/INIclass.h"
 
@@ -49,6 +51,9 @@ void main::restoreSettings()
         tmpdoss = destination;
         return;
     }
+    // The record holds the format label's text, as it always has, but the label speaks the
+    // interface's language, whichever language wrote the file.
+    m_lbenc->setText(FormatHeadingText(App::instance().fr));
 
     // The restored format button takes effect as a click would.
     if (m_Rad2->isChecked())

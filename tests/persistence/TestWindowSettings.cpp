@@ -350,14 +350,32 @@ private slots:
         QCOMPARE(window.btnadest()->isEnabled(), found);
     }
 
-    // The format label keeps the text it was saved with, whatever the language
-    // of the next start.
-    void formatLabelKeepsItsText()
+    // The record still holds the format label's text, but a restored label speaks the
+    // language of the start that reads it, whichever language wrote the file.
+    void formatLabelFollowsTheLanguage_data()
     {
-        openWindow(true);
-        tq::main& window = restart(false);
-        QCOMPARE(window.lbenc()->text(), QStringLiteral("Format d'encodage :"));
-        QCOMPARE(window.lchem()->text(), QStringLiteral("Same as destination(s) file(s)"));
+        QTest::addColumn<bool>("writtenInFrench");
+        QTest::addColumn<bool>("readInFrench");
+        QTest::newRow("French file, English start") << true << false;
+        QTest::newRow("English file, French start") << false << true;
+        QTest::newRow("French file, French start") << true << true;
+    }
+
+    void formatLabelFollowsTheLanguage()
+    {
+        QFETCH(bool, writtenInFrench);
+        QFETCH(bool, readInFrench);
+        const QString french = QStringLiteral("Format d'encodage :");
+        const QString english = QStringLiteral("Encoding format :");
+        openWindow(writtenInFrench);
+        tq::main& window = restart(readInFrench);
+        QCOMPARE(window.lbenc()->text(), readInFrench ? french : english);
+        QCOMPARE(window.lchem()->text(), readInFrench ? QStringLiteral("Identique au(x) fichier(s)")
+                                                      : QStringLiteral("Same as destination(s) file(s)"));
+        closeWindow();
+        QVERIFY(decryptedRecord(fileBytes(mainIni()))
+                    .startsWith("main-->Rad1:1#lbenc:" + base64(readInFrench ? french : english) +
+                                "#Rad2:0#Rad3:0|"));
     }
 
     // The exact records, decrypted.
