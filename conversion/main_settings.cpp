@@ -1,13 +1,17 @@
 #include "conversion/main.h"
 
 #include "app/App.h"
+#include "conversion/WindowPlacement.h"
 #include "conversion/WindowTexts.h"
 #include "options/opt.h"
 #include "settings/INIclass.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 
 namespace tq {
 
@@ -33,6 +37,22 @@ bool isFolderPath(const QString& path)
     return !path.isEmpty() && folder.isAbsolute() && folder.isDir();
 }
 
+// The height of the window manager's title bar: known once the window has a frame, and
+// before that the style's title bar height, which is about that of the common ones.
+int titleBarHeight(const QWidget* window)
+{
+    const int framed = window->geometry().top() - window->frameGeometry().top();
+    return framed > 0 ? framed : window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+QList<QRect> availableAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
 } // namespace
 
 void main::restoreSettings()
@@ -40,8 +60,14 @@ void main::restoreSettings()
     INIclass store;
     store.isCrypted = true;
     QString destination = desktopFolder();
-    // Event_Open has centred the window: a record without a position leaves it there.
-    const QPoint centred = geometry().topLeft();
+    // Event_Open has centred the window: a record without a position leaves it there. On a
+    // small screen it moves down until the title bar is on the screen's available area.
+    const int titleBar = titleBarHeight(this);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QPoint centred =
+        primary ? KeptOnScreen(geometry().topLeft(), size(), titleBar, primary->availableGeometry())
+                : geometry().topLeft();
+    setGeometry(QRect(centred, size()));
 
     // The dialog's saved selection decides the ProRes level from the start,
     // not only once the dialog has been opened again.
@@ -73,6 +99,10 @@ void main::restoreSettings()
         position.setY(centred.y());
     if (position.x() == 0)
         position.setX(centred.x());
+    // A position whose title bar is off every screen (a monitor unplugged since) would bring
+    // the window back out of sight, and save it there again.
+    if (!TitleBarOnScreen(position, size(), titleBar, availableAreas()))
+        position = centred;
     setGeometry(QRect(position, size()));
 
     newdest = store.INIoptionIN(INIoption, QStringLiteral("newdest")).toBool();
