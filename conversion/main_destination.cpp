@@ -115,6 +115,8 @@ void main::btnopt_Action(QPushButton*)
     // A new dialog reports the level it restores as it opens; the connection
     // must be in place by then.
     opt* dialog = opt::instance([this](opt* created) {
+        // Transient for the window, so that it stays above it; still a window of its own.
+        created->setParent(this, created->windowFlags());
         connect(created, &opt::levelChosen, this, [this](int chosen) { level = chosen; });
     });
     dialog->show();

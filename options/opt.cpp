@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -150,9 +151,9 @@ void opt::CreateControls0()
     m_Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_Label1->setFont(InterfaceFont(0, true));
     SetTextColour(m_Label1, QPalette::WindowText, black);
-
     // Labels let clicks through to the controls below them.
     m_Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     m_rad2 = makeLevelButton("rad2", LevelButtonText(true, 2), 104);
     m_rad3 = makeLevelButton("rad3", LevelButtonText(true, 3), 193);
 
@@ -163,8 +164,8 @@ void opt::CreateControls0()
     m_Label2->setWordWrap(true);
     m_Label2->setFont(InterfaceFont(11, false));
     SetTextColour(m_Label2, QPalette::WindowText, black);
-    m_Label2->setText(LevelsDescriptionText(true));
     m_Label2->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_Label2->setText(LevelsDescriptionText(true));
 
     m_BevelButton1 = new QPushButton(QStringLiteral("OK"), m_Rectangle1);
     m_BevelButton1->setObjectName(QStringLiteral("BevelButton1"));
@@ -269,6 +270,15 @@ bool opt::eventFilter(QObject* watched, QEvent* event)
             return rad3_MouseDown(m_rad3);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void opt::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void opt::closeEvent(QCloseEvent* event)

@@ -54,6 +54,8 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Esc closes the dialog, as its close button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     opt();
