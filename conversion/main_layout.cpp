@@ -62,7 +62,6 @@ QPushButton* PlacedButton(main* window, const QString& caption, const char* name
     return button;
 }
 
-// A format button of the window, in the plain font, handler on click.
 // A label of the window. Clicks go through it to the control below: the English heading
 // reaches over the MP4 button's indicator, created before it.
 QLabel* PlacedLabel(QWidget* window, QWidget* parent, const QString& text, const char* name,
@@ -73,6 +72,7 @@ QLabel* PlacedLabel(QWidget* window, QWidget* parent, const QString& text, const
     return label;
 }
 
+// A format button of the window, in the plain font, handler on click.
 template <typename Handler>
 QRadioButton* PlacedFormatButton(main* window, const QString& caption, const char* name,
                                  const QFont& plain, const QRect& where, Handler handler)
