@@ -4,8 +4,12 @@
 #include "app/SystemQueries.h"
 #include "settings/ResourcesFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace tq {
 
@@ -40,6 +44,20 @@ qint64 leadingNumber(const QString& text)
     return value;
 }
 
+// Qt's own texts (the folder chooser's, the message box's buttons) in the interface's
+// language: Qt's French translations while the interface is French, none otherwise.
+void useQtTranslations(bool french)
+{
+    static QTranslator translator;
+    if (!QCoreApplication::instance())
+        return;
+    QCoreApplication::removeTranslator(&translator);
+    if (french &&
+        translator.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
+}
+
 } // namespace
 
 App& App::instance()
@@ -67,6 +85,7 @@ void App::getLanguage()
     lg = queryLocale().left(2);
     if (lg.compare(QLatin1String("fr"), Qt::CaseInsensitive) == 0)
         fr = true;
+    useQtTranslations(fr);
 }
 
 QString App::MacVersion()
@@ -105,6 +124,7 @@ void App::reset()
     lg.clear();
     fr = false;
     ffpath.clear();
+    useQtTranslations(false);
 }
 
 } // namespace tq

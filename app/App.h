@@ -23,6 +23,7 @@ public:
     QString ffpath;  // absolute path of the encoder executable; empty = unset
 
     void Event_Open(); // encoder location, then language
+    // fr from the user locale; Qt's own texts (dialogs, standard buttons) follow it.
     void getLanguage();
     QString MacVersion();
     // Kept for the design's start-up sequence, which main.cpp follows; the object needs no

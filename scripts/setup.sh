@@ -16,8 +16,9 @@ if [ "$what" = test ]; then
   # appstream, desktop-file-utils).
   pkgs+=(dpkg-dev file lintian appstream desktop-file-utils)
 fi
-# The interface font (Liberation Sans), used at run time.
-pkgs+=(fonts-liberation2)
+# The interface font (Liberation Sans) and Qt's own translations (French dialogs), used at
+# run time.
+pkgs+=(fonts-liberation2 qt6-translations-l10n)
 
 missing=()
 for p in "${pkgs[@]}"; do
