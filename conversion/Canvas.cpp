@@ -15,9 +15,10 @@ Canvas::Canvas(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void Canvas::setBackdrop(const QPixmap& picture)
+void Canvas::setBackdrop(const QPixmap& picture, const QPixmap& sharper)
 {
     m_backdrop = picture;
+    m_sharper = picture.isNull() ? QPixmap() : sharper;
     update();
 }
 
@@ -26,7 +27,9 @@ void Canvas::paintEvent(QPaintEvent*)
     if (m_backdrop.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_backdrop);
+    // The sharper picture has a device pixel ratio of 2: drawn at the backdrop's size.
+    const bool scaled = devicePixelRatioF() > 1.0 && !m_sharper.isNull();
+    painter.drawPixmap(0, 0, scaled ? m_sharper : m_backdrop);
 }
 
 namespace {
@@ -35,14 +38,37 @@ std::optional<QPixmap>& loadedImg()
     static std::optional<QPixmap> picture;
     return picture;
 }
+
+std::optional<QPixmap>& loadedImg2x()
+{
+    static std::optional<QPixmap> picture;
+    return picture;
+}
+
+// A picture of the Resources folder; null when missing or unreadable.
+QPixmap resourcePicture(const QString& name)
+{
+    QImageReader reader(QDir(ResourcesFolder()).filePath(name));
+    return QPixmap::fromImage(reader.read()); // null image when unreadable
+}
 } // namespace
 
 const QPixmap& img()
 {
     auto& picture = loadedImg();
+    if (!picture)
+        picture = resourcePicture(QStringLiteral("img.png"));
+    return *picture;
+}
+
+const QPixmap& img2x()
+{
+    auto& picture = loadedImg2x();
     if (!picture) {
-        QImageReader reader(QDir(ResourcesFolder()).filePath(QStringLiteral("img.png")));
-        picture = QPixmap::fromImage(reader.read()); // null image when unreadable
+        picture = resourcePicture(QStringLiteral("img@2x.png"));
+        if (img().isNull() || picture->size() != img().size() * 2)
+            picture = QPixmap();
+        picture->setDevicePixelRatio(2.0);
     }
     return *picture;
 }
@@ -50,6 +76,7 @@ const QPixmap& img()
 void forgetImg()
 {
     loadedImg().reset();
+    loadedImg2x().reset();
 }
 
 } // namespace tq

@@ -14,7 +14,9 @@ class Canvas : public QWidget
 public:
     explicit Canvas(QWidget* parent);
 
-    void setBackdrop(const QPixmap& picture);
+    // The backdrop, and optionally the same picture at twice its resolution, which screens of
+    // scale above 1 show in its place so that it stays sharp.
+    void setBackdrop(const QPixmap& picture, const QPixmap& sharper = QPixmap());
     const QPixmap& backdrop() const { return m_backdrop; }
 
 protected:
@@ -22,12 +24,16 @@ protected:
 
 private:
     QPixmap m_backdrop;
+    QPixmap m_sharper;
 };
 
 // The drop hint picture "img.png" of the Resources folder, loaded on first use
 // and kept for the rest of the run; null when the file is missing or unreadable.
 const QPixmap& img();
-// Forgets the loaded picture so that the next use reads the file again (tests).
+// The same picture at twice the resolution, "img@2x.png" beside it, with a device pixel
+// ratio of 2; null when missing, unreadable, not twice the size of img() or img() is null.
+const QPixmap& img2x();
+// Forgets the loaded pictures so that the next use reads the files again (tests).
 void forgetImg();
 
 } // namespace tq
