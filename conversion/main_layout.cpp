@@ -1,5 +1,6 @@
 #include "conversion/main.h"
 
+#include "conversion/AccessibleNames.h"
 #include "conversion/WindowTexts.h"
 #include "widgets/TextColour.h"
 
@@ -169,6 +170,13 @@ void main::CreateControls0()
     m_btnadest->setEnabled(false);
 
     m_wsize = Placed(this, new Canvas(this), "wsize", {530, 74, 63, 17});
+
+    // Names for screen readers where the control shows no readable text, in the interface's
+    // language, which is decided before the window is built.
+    m_OutputField->setAccessibleName(ConsoleAccessibleName(french()));
+    m_bar->setAccessibleName(ProgressAccessibleName(french()));
+    m_im->setAccessibleName(HintPictureAccessibleName(french()));
+    m_btnadest->setAccessibleName(ClearDestinationAccessibleName(french()));
 }
 
 void main::OutputField_Open(ConsoleTextArea* control)

@@ -9,6 +9,7 @@
 #include "TestFiles.h"
 #include "WindowDriver.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -431,6 +432,37 @@ private slots:
         QCOMPARE(font.pixelSize(), pixelSize ? pixelSize : tq::InterfaceDefaultSize);
         if (role >= 0)
             QCOMPARE(widget->palette().color(QPalette::Active, QPalette::ColorRole(role)), colour);
+    }
+
+    // Screen readers name the controls that show no readable text, in the window's language.
+    void accessibleNames_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spoken");
+
+        QTest::newRow("fr OutputField")
+            << true << "OutputField" << "Console de l'encodeur : déposer les vidéos ici";
+        QTest::newRow("fr bar") << true << "bar" << "Progression de l'encodage";
+        QTest::newRow("fr im") << true << "im" << "Déposer les vidéos sur la console";
+        QTest::newRow("fr btnadest") << true << "btnadest" << "Effacer la destination";
+        QTest::newRow("en OutputField") << false << "OutputField" << "Encoder console: drop videos here";
+        QTest::newRow("en bar") << false << "bar" << "Encoding progress";
+        QTest::newRow("en im") << false << "im" << "Drop videos on the console";
+        QTest::newRow("en btnadest") << false << "btnadest" << "Clear the destination";
+    }
+
+    void accessibleNames()
+    {
+        QFETCH(bool, french);
+        QFETCH(QString, name);
+        QFETCH(QString, spoken);
+        tq::main& window = m_driver->open(french);
+        auto* widget = qobject_cast<QWidget*>(control(window, name));
+        QVERIFY(widget);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), spoken);
     }
 
     void consoleAndBandsLook()
