@@ -61,8 +61,10 @@ private slots:
         // 720 x 450, the centred position (107, -12) of a screen at scale 2.
         QTest::newRow("small screen: moved down")
             << QPoint(107, -12) << QRect(0, 0, 720, 450) << QPoint(107, titleBar);
-        QTest::newRow("below the bottom: moved up") << QPoint(300, 800) << laptop << QPoint(300, 626);
-        QTest::newRow("off the right: moved left") << QPoint(1300, 300) << laptop << QPoint(934, 300);
+        QTest::newRow("below the bottom: moved up")
+            << QPoint(300, 800) << laptop << QPoint(300, 626);
+        QTest::newRow("off the right: moved left")
+            << QPoint(1300, 300) << laptop << QPoint(934, 300);
         QTest::newRow("screen smaller than the window: left edge and title bar win")
             << QPoint(-53, -87) << QRect(0, 0, 400, 300) << QPoint(0, titleBar);
         QTest::newRow("area away from the origin")

@@ -1,9 +1,9 @@
 #include "app/App.h"
 #include "options/opt.h"
 #include "settings/ResourcesFolder.h"
-#include "widgets/WindowControls.h"
 #include "TestFiles.h"
 #include "WidgetChecks.h"
+#include "widgets/WindowControls.h"
 
 #include <QApplication>
 #include <QFile>

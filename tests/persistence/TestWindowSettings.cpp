@@ -370,8 +370,9 @@ private slots:
         openWindow(writtenInFrench);
         tq::main& window = restart(readInFrench);
         QCOMPARE(window.lbenc()->text(), readInFrench ? french : english);
-        QCOMPARE(window.lchem()->text(), readInFrench ? QStringLiteral("Identique au(x) fichier(s)")
-                                                      : QStringLiteral("Same as destination(s) file(s)"));
+        QCOMPARE(window.lchem()->text(), readInFrench
+                                             ? QStringLiteral("Identique au(x) fichier(s)")
+                                             : QStringLiteral("Same as destination(s) file(s)"));
         closeWindow();
         QVERIFY(decryptedRecord(fileBytes(mainIni()))
                     .startsWith("main-->Rad1:1#lbenc:" + base64(readInFrench ? french : english) +

@@ -5,8 +5,8 @@
 #include "app/MenuBar1.h"
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
-#include "widgets/WindowControls.h"
 #include "TestFiles.h"
+#include "widgets/WindowControls.h"
 #include "WindowDriver.h"
 
 #include <QAccessible>
@@ -446,7 +446,8 @@ private slots:
         QTest::newRow("fr bar") << true << "bar" << "Progression de l'encodage";
         QTest::newRow("fr im") << true << "im" << "Déposer les vidéos sur la console";
         QTest::newRow("fr btnadest") << true << "btnadest" << "Effacer la destination";
-        QTest::newRow("en OutputField") << false << "OutputField" << "Encoder console: drop videos here";
+        QTest::newRow("en OutputField")
+            << false << "OutputField" << "Encoder console: drop videos here";
         QTest::newRow("en bar") << false << "bar" << "Encoding progress";
         QTest::newRow("en im") << false << "im" << "Drop videos on the console";
         QTest::newRow("en btnadest") << false << "btnadest" << "Clear the destination";
