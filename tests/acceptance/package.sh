@@ -95,7 +95,7 @@ done
 outside=$(grep -v '^/usr/' "$work/contents" | grep -vx '/' | tr '\n' ' ')
 check "nothing in the package lies outside /usr${outside:+ (found: $outside)}" test -z "$outside"
 depends=$(field Depends)
-for dependency in ffmpeg libqt6widgets6 libqt6gui6 libqt6core6 qt6-translations-l10n; do
+for dependency in ffmpeg libqt6widgets6 libqt6gui6 libqt6core6 qt6-translations-l10n fonts-liberation2; do
     check "Depends names $dependency" grep -q "\(^\|, \)$dependency\( \|,\|$\)" <<<"$depends"
 done
 check "Recommends names qt6-wayland (got '$(field Recommends)')" grep -qw qt6-wayland <<<"$(field Recommends)"
