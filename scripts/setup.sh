@@ -17,8 +17,11 @@ if [ "$what" = test ]; then
   pkgs+=(dpkg-dev file lintian appstream desktop-file-utils)
 fi
 # The interface font (Liberation Sans) and Qt's own translations (French dialogs), used at
-# run time.
+# run time; for the tests, the desktop fonts they measure against and a window manager.
 pkgs+=(fonts-liberation2 qt6-translations-l10n)
+if [ "$what" = test ]; then
+  pkgs+=(fonts-cantarell fonts-noto-core openbox)
+fi
 
 missing=()
 for p in "${pkgs[@]}"; do
