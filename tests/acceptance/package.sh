@@ -89,7 +89,8 @@ for path in "$app/Contents/MacOS/TrevaloQuelvane" "$app/Contents/Resources/img.p
     /usr/share/icons/hicolor/48x48/apps/org.trevalo.quelvane.png \
     /usr/share/icons/hicolor/128x128/apps/org.trevalo.quelvane.png \
     /usr/share/icons/hicolor/256x256/apps/org.trevalo.quelvane.png \
-    /usr/share/man/man1/trevalo-quelvane.1.gz /usr/share/doc/$package/copyright; do
+    /usr/share/man/man1/trevalo-quelvane.1.gz /usr/share/doc/$package/copyright \
+    /usr/share/doc/$package/changelog.gz /usr/share/lintian/overrides/$package; do
     check "the package holds $path" has "$path"
 done
 outside=$(grep -v '^/usr/' "$work/contents" | grep -vx '/' | tr '\n' ' ')
