@@ -116,9 +116,12 @@ check "the desktop entry names the window class (StartupWMClass=$wm_class)" test
 
 echo "-- lintian"
 # lintian run by root says that it would rather not; it runs all the same.
-lintian --display-info --show-overrides --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian.log"
+lintian --fail-on error,warning --display-info --show-overrides --tag-display-limit 0 "$deb" 2>&1 |
+    grep -v 'running with root privileges' | tee "$work/lintian.log"
+lintian_status=${PIPESTATUS[0]}
 bad=$(grep -E '^(E|W): ' "$work/lintian.log" | tr '\n' ' ')
-check "lintian: no error and no warning that the package does not override${bad:+ (got: $bad)}" test -z "$bad"
+check "lintian: no error and no warning that the package does not override (status $lintian_status)${bad:+ (got: $bad)}" \
+    test -z "$bad" -a "$lintian_status" = 0
 echo "-- appstreamcli"
 appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/org.trevalo.quelvane.metainfo.xml" 2>&1 |
     tee "$work/appstream.log"
