@@ -4,7 +4,8 @@
 // dialogs in the interface's language, and the options dialog kept above the window and
 // closed by Esc. At scale 2 (QT_SCALE_FACTOR) the 1440 x 900 display is a 720 x 450 screen.
 //
-// With TQ_SCREENSHOTS set to a folder, the folder chooser is captured there in each language.
+// With TQ_SCREENSHOTS set to a folder, the screen is captured there with the centred window and
+// with the folder chooser in each language.
 
 #include "app/App.h"
 #include "conversion/WindowPlacement.h"
@@ -231,6 +232,9 @@ private slots:
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         const QPoint centred = tq::centredPosition(screen, window.size());
         QCOMPARE(window.geometry().topLeft(), keptCentred(window));
+        QTest::qWait(300);
+        screenshot(
+            QStringLiteral("window centred scale %1").arg(qEnvironmentVariable("QT_SCALE_FACTOR")));
         QVERIFY2(titleBarSeen(window), qPrintable(QStringLiteral("frame top %1, available top %2")
                                                       .arg(window.frameGeometry().top())
                                                       .arg(available().top())));
