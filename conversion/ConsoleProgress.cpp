@@ -224,14 +224,44 @@ void ConsoleProgress::StartEncode()
 {
     m_stage = Stage::Encode;
     m_tail.clear();
+    m_speed = 0.0;
+    m_speedTail.clear();
     m_time = 0.0;
     m_bar = m_total ? 0 : Busy;
+}
+
+void ConsoleProgress::readSpeed(const QString& piece)
+{
+    // "speed=20.8x", "speed= 1.5x", "speed=N/A"; the last complete one counts.
+    static const QString marker = QStringLiteral("speed=");
+    const QString text = m_speedTail + piece;
+    m_speedTail.clear();
+    qsizetype at = IndexOfIgnoringAsciiCase(text, marker, 0);
+    while (at >= 0) {
+        qsizetype i = at + marker.size();
+        while (i < text.size() && text[i] == u' ')
+            ++i;
+        const qsizetype numberStart = i;
+        while (i < text.size() && (text[i].isDigit() || text[i] == u'.'))
+            ++i;
+        if (i >= text.size()) {
+            m_speedTail = text.mid(at);
+            return;
+        }
+        if (text[i] == u'x' && i > numberStart)
+            m_speed = QStringView(text).mid(numberStart, i - numberStart).toDouble();
+        else
+            m_speed = 0.0; // N/A, or not a speed
+        at = IndexOfIgnoringAsciiCase(text, marker, i);
+    }
+    m_speedTail = text.right(std::min<qsizetype>(text.size(), marker.size() - 1));
 }
 
 bool ConsoleProgress::EncodeText(const QString& piece)
 {
     if (m_stage != Stage::Encode)
         return false;
+    readSpeed(piece);
     const std::optional<ClockRead> read = ReadMarkers(&m_tail, piece, TimeMarker, false);
     if (!read || read->state != Scan::Complete)
         return false; // no complete position ("time=N/A" included): nothing changes

@@ -67,6 +67,9 @@ public:
     double Time() const { return m_time; }
     // 0..100, or Busy.
     int Bar() const { return m_bar; }
+    // The encoder's last speed= in the encode run (media seconds per second, its average since
+    // the run began); 0 while none was read or it said N/A.
+    double Speed() const { return m_speed; }
 
     // The probe's text listed at least one stream, and whether one of them is video.
     bool StreamsListed() const { return m_streams > 0; }
@@ -78,6 +81,7 @@ public:
 
 private:
     void readStreamLines(const QString& piece);
+    void readSpeed(const QString& piece);
 
     enum class Stage
     {
@@ -92,6 +96,8 @@ private:
     int m_bar = 0;
     QString m_tail; // unfinished end of the previous piece
     bool m_timeRead = false;
+    double m_speed = 0.0;
+    QString m_speedTail; // unfinished speed= at the end of the previous piece
     int m_streams = 0;
     int m_videoStreams = 0;
     QString m_probeLine; // unfinished last line of the probe's text
