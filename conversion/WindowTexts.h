@@ -3,6 +3,7 @@
 // The conversion window's texts in both languages, and the colours of its labels: every
 // French/English pair of the window `main` is here, whichever unit sets it.
 
+#include <optional>
 #include <QColor>
 #include <QString>
 
@@ -114,6 +115,53 @@ inline QString OutputNotNamedText(bool french, const QString& output, const QStr
     return (french ? QStringLiteral("Impossible de nommer la sortie %1 : %2")
                    : QStringLiteral("Could not give the output its name %1: %2"))
         .arg(output, why);
+}
+
+// A batch stopped with Esc: "[Stopped]" ends the current file's text in the console, and the
+// status line says how many files were converted and how many were not.
+inline QString StoppedText(bool french, int converted, int notConverted)
+{
+    return (french ? QStringLiteral("Arrêté : %1 converti(s), %2 non converti(s).")
+                   : QStringLiteral("Stopped: %1 converted, %2 not converted."))
+        .arg(converted)
+        .arg(notConverted);
+}
+
+// The status line's colour while a batch runs.
+inline const QColor TimeLeftColour{123, 123, 123};
+
+// A length of time as the status line shows it: "45 s", "3 min 05 s", "2 h 07 min".
+inline QString DurationText(double seconds)
+{
+    const qint64 s = qint64(seconds + 0.5);
+    if (s < 60)
+        return QStringLiteral("%1 s").arg(s);
+    if (s < 3600)
+        return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 h %2 min").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The status line during a batch: the current file's time left and, for a batch of several
+// files, the whole batch's. Empty when the file's is unknown.
+inline QString TimeLeftText(bool french, std::optional<double> file, std::optional<double> batch)
+{
+    if (!file)
+        return QString();
+    QString text = (french ? QStringLiteral("Temps restant : %1") : QStringLiteral("Time left: %1"))
+                       .arg(DurationText(*file));
+    if (batch)
+        text += (french ? QStringLiteral(" (lot : %1)") : QStringLiteral(" (batch: %1)"))
+                    .arg(DurationText(*batch));
+    return text;
+}
+
+// The desktop notification at the end of a batch the user was not watching.
+inline QString BatchNoticeText(bool french, int converted, int failed)
+{
+    return (french ? QStringLiteral("%1 converti(s), %2 en échec")
+                   : QStringLiteral("%1 converted, %2 failed"))
+        .arg(converted)
+        .arg(failed);
 }
 
 } // namespace tq

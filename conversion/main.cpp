@@ -1,8 +1,11 @@
 #include "conversion/main.h"
 
+#include "conversion/DesktopNotice.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <QShortcut>
 
 #include <cmath>
 
@@ -65,6 +68,26 @@ main::main()
             [this] { finishFile(FileOutcome::Failed, m_failReason); });
     // However the application ends, the encoder ends with it.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &main::stopRun);
+
+    // Esc stops a batch; on macOS Cmd+. too (Qt's Ctrl is the Command key there).
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, &main::stopBatch);
+#ifdef Q_OS_MACOS
+    auto* commandPeriod = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
+    connect(commandPeriod, &QShortcut::activated, this, &main::stopBatch);
+#endif
+
+    QString entry = QGuiApplication::desktopFileName();
+    if (entry.isEmpty())
+        entry = QStringLiteral("trevalo-quelvane");
+    if (!entry.endsWith(QLatin1String(".desktop")))
+        entry += QLatin1String(".desktop");
+    m_notice = new DesktopNotice(entry, this);
+    connect(m_notice, &DesktopNotice::clicked, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
 }
 
 main::~main()

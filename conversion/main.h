@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/BatchClock.h"
 #include "conversion/Canvas.h"
 #include "conversion/ConsoleProgress.h"
 #include "conversion/ConsoleTextArea.h"
@@ -7,6 +8,8 @@
 #include "conversion/WinShellRunner.h"
 #include "widgets/FilledRectangle.h"
 
+#include <QElapsedTimer>
+#include <QFont>
 #include <QLabel>
 #include <QList>
 #include <QListWidget>
@@ -21,6 +24,8 @@
 #include <QWidget>
 
 namespace tq {
+
+class DesktopNotice;
 
 // Where the window opens before any saved position applies: centred
 // horizontally, 100 pixels above the centre vertically.
@@ -150,6 +155,14 @@ public:
     QString currentWorkFile() const { return m_currentWork; }
     // Files of the current batch that failed or came out incomplete.
     int failedInBatch() const { return m_failedInBatch; }
+    // A batch is under way: from the drop to its last file's end (or a stop).
+    bool batchRunning() const { return m_batchActive; }
+    // Stops the batch under way (Esc; Cmd+. on macOS): the encoder is stopped as when
+    // quitting, its unfinished output removed, the current file marked "[Stopped]", the files
+    // left not started, and the controls enabled again. Nothing happens without a batch.
+    void stopBatch();
+    // What tells the desktop about the batch (notification, launcher progress).
+    DesktopNotice* desktopNotice() const { return m_notice; }
 
     // The window's own events.
     void Event_Open();
@@ -201,6 +214,11 @@ private:
     void stopRun();
     // The warning for a missing encoder, then quitting.
     void encoderMissing();
+    // The status line during a batch: the time left, at most twice a second unless now is set;
+    // the launcher's progress with it.
+    void showTimeLeft(bool now);
+    // The batch has ended by itself: the desktop is told when the window is not the active one.
+    void batchEnded();
 
     WinShellRunner* m_WinShell = nullptr;
     ConsoleTextArea* m_OutputField = nullptr;
@@ -234,6 +252,14 @@ private:
     QTimer m_failTimer;
     QString m_failReason;
     bool m_encoderWarningQueued = false;
+
+    bool m_batchActive = false;
+    int m_completedInBatch = 0;
+    BatchClock m_clock;
+    QElapsedTimer m_batchTime;
+    qint64 m_timeLeftShownAt = 0;
+    QFont m_nfoFont; // the status line's own font, for the batch's outcome
+    DesktopNotice* m_notice = nullptr;
 };
 
 } // namespace tq

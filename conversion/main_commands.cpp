@@ -60,6 +60,7 @@ void main::NextFile(const QString& source)
     m_currentOutput = output;
     encodeSTR = EncodeArguments(source, output, mode, level);
     m_progress.StartFile();
+    m_clock.StartFile(m_batchTime.elapsed());
     total = 0;
     time = 0;
     m_WinShell->Start(encoder, ProbeArguments(source));

@@ -65,6 +65,12 @@ void main::OutputField_DropObject(const QList<QUrl>& items)
     }
 
     m_failedInBatch = 0;
+    m_completedInBatch = 0;
+    m_batchActive = true;
+    m_batchTime.start();
+    m_clock.StartBatch(m_droplst->count(), 0);
+    m_timeLeftShownAt = 0;
+    m_nfoFont = m_nfo->font();
     NextFile(m_droplst->item(0)->text());
 }
 

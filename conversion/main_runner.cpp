@@ -1,6 +1,7 @@
 #include "conversion/main.h"
 
 #include "app/App.h"
+#include "conversion/DesktopNotice.h"
 #include "conversion/WindowTexts.h"
 #include "widgets/TextColour.h"
 
@@ -22,6 +23,8 @@ void main::WinShell_DataAvailable(WinShellRunner* control)
         if (m_progress.EncodeText(piece))
             showBar(m_progress.Bar());
         time = float(m_progress.Time());
+        m_clock.Report(m_progress.Time(), m_progress.Speed());
+        showTimeLeft(false);
     } else {
         m_progress.ProbeText(piece);
         total = float(m_progress.Total());
@@ -38,6 +41,7 @@ void main::WinShell_Completed(WinShellRunner* control)
         total = float(m_progress.Total());
         time = 0;
         showBar(m_progress.Bar());
+        m_clock.SetLength(m_progress.Total());
 
         // ProRes and DV are video formats: a source whose streams the probe listed, none of
         // them video (a sound file), has nothing to give them. (MP4 takes the sound alone.)
@@ -102,7 +106,10 @@ void main::finishFile(FileOutcome outcome, const QString& lastText)
     static const QString marks[] = {QStringLiteral("[Completed]"), QStringLiteral("[Incomplete]"),
                                     QStringLiteral("[Failed]")};
     m_OutputField->appendText(lastText + marks[int(outcome)]);
-    if (outcome != FileOutcome::Completed)
+    m_clock.FileDone(m_batchTime.elapsed());
+    if (outcome == FileOutcome::Completed)
+        ++m_completedInBatch;
+    else
         ++m_failedInBatch;
     if (outcome == FileOutcome::Failed)
         removePartialOutput();
@@ -110,6 +117,7 @@ void main::finishFile(FileOutcome outcome, const QString& lastText)
     if (!OneMore) {
         showBatchOutcome();
         setBatchControlsEnabled(true);
+        batchEnded();
     }
     showBar(0);
 
@@ -147,6 +155,8 @@ void main::showBar(int value)
 void main::showBatchOutcome()
 {
     const bool fr = App::instance().fr;
+    if (m_batchActive)
+        m_nfo->setFont(m_nfoFont);
     if (m_failedInBatch == 0) {
         m_nfo->setText(DoneText(fr));
         SetTextColour(m_nfo, QPalette::WindowText, DoneColour);
@@ -176,6 +186,67 @@ void main::stopRun()
     processing = false;
     if (wasEncoding)
         removePartialOutput();
+}
+
+void main::stopBatch()
+{
+    if (!m_batchActive)
+        return;
+    // The current file's text so far stays; its unfinished output goes.
+    const bool running = m_WinShell->IsRunning() || m_failTimer.isActive();
+    stopRun();
+    m_WinShell->Abandon();
+    if (running)
+        m_OutputField->appendText(QStringLiteral("[Stopped]"));
+    m_currentWork.clear();
+    OneMore = false;
+    encoding = false;
+    processing = false;
+    m_txt->setText(lbtmp);
+    showBar(0);
+
+    const bool fr = App::instance().fr;
+    m_nfo->setFont(m_nfoFont);
+    m_nfo->setText(StoppedText(fr, m_completedInBatch, m_droplst->count() - m_completedInBatch));
+    SetTextColour(m_nfo, QPalette::WindowText, TimeLeftColour);
+    m_nfo->setVisible(true);
+    setBatchControlsEnabled(true);
+    m_batchActive = false;
+    m_notice->progressDone();
+}
+
+void main::showTimeLeft(bool now)
+{
+    if (!m_batchActive)
+        return;
+    const qint64 at = m_batchTime.elapsed();
+    if (!now && m_timeLeftShownAt > 0 && at - m_timeLeftShownAt < 500)
+        return;
+    m_timeLeftShownAt = at;
+
+    const QString text =
+        TimeLeftText(App::instance().fr, m_clock.FileLeft(),
+                     m_droplst->count() > 1 ? m_clock.BatchLeft(at) : std::nullopt);
+    QFont plain = m_nfoFont;
+    plain.setBold(false);
+    m_nfo->setFont(plain);
+    SetTextColour(m_nfo, QPalette::WindowText, TimeLeftColour);
+    m_nfo->setText(text);
+    m_nfo->setVisible(!text.isEmpty());
+
+    const int files = qMax(1, m_droplst->count());
+    const double file =
+        m_progress.DurationKnown() ? qBound(0.0, m_progress.Time() / m_progress.Total(), 1.0) : 0.0;
+    m_notice->progress((m_clock.FilesDone() + file) / files);
+}
+
+void main::batchEnded()
+{
+    m_batchActive = false;
+    m_notice->progressDone();
+    if (!isActiveWindow())
+        m_notice->notify(QStringLiteral("Trevalo Quelvane"),
+                         BatchNoticeText(App::instance().fr, m_completedInBatch, m_failedInBatch));
 }
 
 } // namespace tq
