@@ -21,6 +21,8 @@ fi
 pkgs+=(fonts-liberation2 qt6-translations-l10n)
 if [ "$what" = test ]; then
   pkgs+=(fonts-cantarell fonts-noto-core openbox)
+  # A private session bus for the desktop notification and launcher tests.
+  pkgs+=(dbus-daemon)
 fi
 
 missing=()
