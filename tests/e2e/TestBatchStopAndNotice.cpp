@@ -65,6 +65,7 @@ private slots:
     void escStopsTheBatch_data();
     void escStopsTheBatch();
     void escWithoutABatchDoesNothing();
+    void timeLeftFollowsTheEncoder_data();
     void timeLeftFollowsTheEncoder();
     void noTimeLeftWithoutALength();
     void unseenBatchEndIsNotified_data();
@@ -219,8 +220,16 @@ void TestBatchStopAndNotice::escWithoutABatchDoesNothing()
     QVERIFY(window.isVisible());
 }
 
+void TestBatchStopAndNotice::timeLeftFollowsTheEncoder_data()
+{
+    QTest::addColumn<bool>("french");
+    QTest::newRow("English") << false;
+    QTest::newRow("French") << true;
+}
+
 void TestBatchStopAndNotice::timeLeftFollowsTheEncoder()
 {
+    QFETCH(bool, french);
     // 100 s of media; the encoder reports a position a second further every 50 ms, at 2x.
     FakeRun probe;
     probe.pieces = {"  Duration: 00:01:40.00, start: 0.000000, bitrate: 1 kb/s\n",
@@ -234,16 +243,18 @@ void TestBatchStopAndNotice::timeLeftFollowsTheEncoder()
                              .arg(t * 25)
                              .arg(t, 2, 10, QChar('0'))
                              .toUtf8();
-        truthful << TimeLeftText(false, (100.0 - t) / 2, std::nullopt);
+        truthful << TimeLeftText(french, (100.0 - t) / 2, std::nullopt);
     }
     encode.pieces << "frame=2500 fps=50 size=1kB time=00:01:40.00 bitrate=1k speed=2x\n";
-    truthful << TimeLeftText(false, 0.0, std::nullopt);
+    truthful << TimeLeftText(french, 0.0, std::nullopt);
     QVERIFY(setWindowPlans(m_dir->path(), probe, encode));
     const QString source = m_dir->filePath("a.avi");
     QVERIFY(writeFileBytes(source, "not read by the scripted encoder"));
 
-    main& window = m_driver->open(false, fakeEncoderProgram());
+    main& window = m_driver->open(french, fakeEncoderProgram());
     QVERIFY(dropFiles(window, {source}));
+    const QString folder = qEnvironmentVariable("TQ_SCREENSHOTS");
+    bool shot = folder.isEmpty();
     // What the status line shows, and when it changed.
     QList<QPair<qint64, QString>> shown;
     QElapsedTimer clock;
@@ -252,6 +263,10 @@ void TestBatchStopAndNotice::timeLeftFollowsTheEncoder()
         const QString text = window.nfo()->isVisible() ? window.nfo()->text() : QString();
         if (shown.isEmpty() || shown.last().second != text) {
             shown.append({clock.elapsed(), text});
+            if (!text.isEmpty() && !shot && text.contains("4")) {
+                shot = window.grab().save(
+                    QDir(folder).filePath(QString("time-left-%1.png").arg(french ? "fr" : "en")));
+            }
             if (!text.isEmpty()) {
                 QCOMPARE(window.nfo()->palette().color(QPalette::WindowText), TimeLeftColour);
                 QVERIFY(!window.nfo()->font().bold());
@@ -260,22 +275,32 @@ void TestBatchStopAndNotice::timeLeftFollowsTheEncoder()
         QTest::qWait(5);
     }
     QVERIFY(waitForBatchEnd(window));
-    QCOMPARE(window.nfo()->text(), QString("Done!"));
+    QCOMPARE(window.nfo()->text(), french ? QString("Opération terminée !") : QString("Done!"));
     QVERIFY(window.nfo()->font().bold());
+
+    // The longest status lines fit the line's box: time left in its plain font, a stop's
+    // counts in the outcome's bold one.
+    QFont plain = window.nfo()->font();
+    plain.setBold(false);
+    const int box = window.nfo()->contentsRect().width();
+    const QString longest = TimeLeftText(french, 3599.0, 359999.0);
+    QVERIFY2(QFontMetrics(plain).horizontalAdvance(longest) <= box, qPrintable(longest));
+    const QString stopped = StoppedText(french, 999, 999);
+    QVERIFY2(window.nfo()->fontMetrics().horizontalAdvance(stopped) <= box, qPrintable(stopped));
 
     QStringList texts;
     for (const auto& [at, text] : shown)
-        if (text.startsWith("Time left"))
+        if (!text.isEmpty())
             texts << QString("%1 ms: %2").arg(at).arg(text);
     // Two seconds of reports: several updates, but never two within half a second, and each
     // one what a report said.
     QVERIFY2(texts.size() >= 3, qPrintable(texts.join('\n')));
     for (int i = 0; i < shown.size(); ++i) {
-        if (!shown[i].second.startsWith("Time left"))
+        if (shown[i].second.isEmpty())
             continue;
         QVERIFY2(truthful.contains(shown[i].second), qPrintable(shown[i].second));
         for (int j = i + 1; j < shown.size(); ++j)
-            if (shown[j].second.startsWith("Time left")) {
+            if (!shown[j].second.isEmpty()) {
                 QVERIFY2(shown[j].first - shown[i].first >= 450, qPrintable(texts.join('\n')));
                 break;
             }
