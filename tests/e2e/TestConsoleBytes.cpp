@@ -114,48 +114,50 @@ void TestConsoleBytes::consoleAndBar_data()
     QTest::addColumn<QList<QByteArray>>("encode");
     QTest::addColumn<QString>("console"); // before "[Completed]"
     QTest::addColumn<QList<int>>("bars"); // the bar's values in the encode run, repeats left out
+    QTest::addColumn<QString>("shortBy"); // for an output clearly shorter than the probed length:
+                                          // the line before "[Incomplete]"; else empty
 
     const QString head = "Input #0, avi, from 'clip.avi':\n  Duration: 00:00:10.00, start\n";
     QTest::newRow("markers cut between pieces")
         << bytes({"Input #0, avi, from 'clip.avi':\n  Dura", "tion: 00:00:", "10.00, start\n"})
         << bytes({"frame=1 time=00:00:0", "2.50 bitrate=1\n", "frame=2 TIME", "=00:00:05.00 x\n"})
         << head + "frame=1 time=00:00:02.50 bitrate=1\nframe=2 TIME=00:00:05.00 x\n"
-        << QList<int>{0, 25, 50};
+        << QList<int>{0, 25, 50} << "Output shorter than its source (5.0 s of 10.0 s)";
     QTest::newRow("pieces without a marker leave the bar")
         << bytes({"  Duration: 00:00:04.00, start\n"})
         << bytes({"frame=1 time=00:00:01.00 x\n", "no position here\n", "Stream mapping:\n",
                   "frame=2 time=00:00:03.00 x\n"})
         << "  Duration: 00:00:04.00, start\nframe=1 time=00:00:01.00 x\nno position here\n"
            "Stream mapping:\nframe=2 time=00:00:03.00 x\n"
-        << QList<int>{25, 75};
+        << QList<int>{25, 75} << QString();
     QTest::newRow("a piece without a duration keeps it")
         << bytes({"  Duration: 00:00:04.00, start\n", "  Stream #0:0: Video\n"})
         << bytes({"frame=1 time=00:00:02.00 x\n"})
         << "  Duration: 00:00:04.00, start\n  Stream #0:0: Video\nframe=1 time=00:00:02.00 x\n"
-        << QList<int>{50};
+        << QList<int>{50} << "Output shorter than its source (2.0 s of 4.0 s)";
     QTest::newRow("never back, never past 100")
         << bytes({"  Duration: 00:00:02.00, start\n"})
         << bytes({"time=00:00:01.00 a\n", "time=-00:00:00.50 b\n", "time=00:00:00.40 c\n",
                   "time=00:00:09.00 d\n"})
         << "  Duration: 00:00:02.00, start\ntime=00:00:01.00 a\ntime=-00:00:00.50 b\n"
            "time=00:00:00.40 c\ntime=00:00:09.00 d\n"
-        << QList<int>{50, 100};
+        << QList<int>{50, 100} << QString();
     // -1 stands for the busy bar.
     QTest::newRow("duration N/A: busy")
         << bytes({"  Duration: N/A, start: 0.000000\n"})
         << bytes({"frame=1 time=00:00:01.00 x\n", "frame=2 time=00:00:02.00 x\n"})
         << "  Duration: N/A, start: 0.000000\nframe=1 time=00:00:01.00 x\n"
            "frame=2 time=00:00:02.00 x\n"
-        << QList<int>{-1};
+        << QList<int>{-1} << QString();
     QTest::newRow("no duration at all: busy")
         << bytes({"clip.avi: Invalid data found\n"}) << bytes({"frame=1 time=00:00:01.00 x\n"})
         << "clip.avi: Invalid data found\nframe=1 time=00:00:01.00 x\n"
-        << QList<int>{-1};
+        << QList<int>{-1} << QString();
     QTest::newRow("UTF-8 cut between pieces")
         << bytes({"  Duration: 00:00:01.00, caf\xc3", "\xa9 \xe6\x97", "\xa5\xe6\x9c\xac\n"})
         << bytes({"r\xc3", "\xa9sum\xc3\xa9 time=00:00:01.00\n"})
         << QString::fromUtf8("  Duration: 00:00:01.00, café 日本\nrésumé time=00:00:01.00\n")
-        << QList<int>{0, 100};
+        << QList<int>{0, 100} << QString();
 
     // The console keeps the end of the line, "[Completed]" included; the bar reads it all.
     const QList<QByteArray> endless{padded("frame=1 time=00:00:01.00 ", 3000),
@@ -167,7 +169,7 @@ void TestConsoleBytes::consoleAndBar_data()
         << "  Duration: 00:00:04.00, start\n" +
                QString::fromLatin1(
                    endless.join().right(ConsoleTextArea::KeptLineLength - completed.size()))
-        << QList<int>{25, 50, 75};
+        << QList<int>{25, 50, 75} << QString();
 }
 
 void TestConsoleBytes::consoleAndBar()
@@ -176,6 +178,7 @@ void TestConsoleBytes::consoleAndBar()
     QFETCH(QList<QByteArray>, encode);
     QFETCH(QString, console);
     QFETCH(QList<int>, bars);
+    QFETCH(QString, shortBy);
 
     FakeRun probeRun, encodeRun;
     probeRun.pieces = probe;
@@ -197,7 +200,15 @@ void TestConsoleBytes::consoleAndBar()
     QVERIFY(dropFiles(window, {source}));
     QVERIFY(waitForBatchEnd(window));
 
-    QCOMPARE(consoleText(window), console + "[Completed]");
+    if (shortBy.isEmpty()) {
+        QCOMPARE(consoleText(window), console + "[Completed]");
+    } else {
+        // Kept, but not called complete: a line says by how much, with the output's name.
+        QCOMPARE(consoleText(window), console + shortBy + ", kept as it is: " +
+                                          window.currentOutput() + "\n[Incomplete]");
+        QVERIFY(QFileInfo(window.currentOutput()).isFile());
+        QCOMPARE(window.nfo()->text(), QString("Done: 1 failed."));
+    }
     QList<int> seen;
     for (const BarSample& sample : samples) {
         const int shown = sample.maximum == 0 ? -1 : sample.value;
