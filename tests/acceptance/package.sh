@@ -18,7 +18,7 @@ helpers=$build/tests/acceptance
 ffmpeg=${TQ_FFMPEG:-$(command -v ffmpeg)}
 ffprobe=${TQ_FFPROBE:-$(command -v ffprobe)}
 source "$(dirname "$0")/common.sh"
-require "$build" Xvfb xdotool xprop cpack dpkg-deb lintian appstreamcli desktop-file-validate \
+require "$build" Xvfb xdotool xprop flock cpack dpkg-deb lintian appstreamcli desktop-file-validate \
     apt-get setpriv "$ffmpeg" "$ffprobe" "$helpers/tq_dragsource" "$helpers/tq_closewindow"
 
 package=trevalo-quelvane
@@ -31,6 +31,15 @@ elif sudo -n true 2>/dev/null; then
 else
     echo "SKIP: installing a package needs root or password-free sudo; neither is available"
     exit 77
+fi
+# The package is installed machine-wide: two runs at once (two build folders' ctest) would
+# install and remove it under each other's feet. One waits for the other.
+lock=/tmp/trevalo-quelvane-package-test.lock
+[ -e "$lock" ] || : >"$lock"
+exec 9<"$lock"
+if ! flock -w 400 9; then
+    echo "FAIL: another run of this test held $lock for 400 s"
+    exit 1
 fi
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
     echo "SKIP: $package is already installed on this machine; remove it to run this test"
@@ -45,7 +54,11 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/tq-package.XXXXXX")
 chmod 755 "$work"
 # apt-get as root, its output in apt.log.
-apt() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -qq "$@" >>"$work/apt.log" 2>&1; }
+# Waits up to two minutes for another apt or dpkg to finish.
+apt() {
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get -y -qq -o DPkg::Lock::Timeout=120 "$@" >>"$work/apt.log" 2>&1
+}
 xvfb_pid=
 app_pid=
 drag_pid=
@@ -143,7 +156,8 @@ check "the encoder links reach an encoder" test -x "$app/Contents/Resources/107/
 touch "$work/installed.stamp"
 sleep 1
 
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# (The programs started in the background do not hold the lock: 9<&-.)
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" 9<&- &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { fail "Xvfb starts" "$(cat "$work/xvfb.log")"; exit 1; }
@@ -173,7 +187,7 @@ WY=0
 start_app() {
     local log=$work/$1.log
     shift
-    "$@" trevalo-quelvane >"$log" 2>&1 &
+    "$@" trevalo-quelvane >"$log" 2>&1 9<&- &
     app_pid=$!
     win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" --name '^-= Trevalo Quelvane =-$' | head -n1)
     [ -n "$win" ] || { cat "$log"; return 1; }
@@ -183,7 +197,7 @@ start_app() {
 }
 click() { xdotool mousemove $((WX + $1)) $((WY + $2)) click 1; sleep 0.4; }
 drop() {
-    "${user_env[@]}" "$helpers/tq_dragsource" 20 780 "$@" >"$work/drag.log" 2>&1 &
+    "${user_env[@]}" "$helpers/tq_dragsource" 20 780 "$@" >"$work/drag.log" 2>&1 9<&- &
     drag_pid=$!
     local source
     source=$(timeout 10 xdotool search --sync --onlyvisible --pid "$drag_pid" --name '^tq drag source$' | head -n1)
