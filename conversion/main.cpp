@@ -79,7 +79,7 @@ main::main()
 
     QString entry = QGuiApplication::desktopFileName();
     if (entry.isEmpty())
-        entry = QStringLiteral("trevalo-quelvane");
+        entry = QStringLiteral("org.trevalo.quelvane"); // as the application sets it
     if (!entry.endsWith(QLatin1String(".desktop")))
         entry += QLatin1String(".desktop");
     m_notice = new DesktopNotice(entry, this);

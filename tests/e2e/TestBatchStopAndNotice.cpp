@@ -47,7 +47,7 @@ public slots:
     }
     void launcherUpdate(const QString& app, const QVariantMap& properties)
     {
-        if (app.startsWith("application://trevalo-quelvane"))
+        if (app == "application://org.trevalo.quelvane.desktop")
             launcher.append({properties.value("progress").toDouble(),
                              properties.value("progress-visible").toBool()});
     }
@@ -90,6 +90,8 @@ void TestBatchStopAndNotice::initTestCase()
 {
     if (!haveEncoder())
         QSKIP("ffmpeg and ffprobe were not found at configure time");
+    // The desktop entry's name, as the application sets it.
+    QGuiApplication::setDesktopFileName("org.trevalo.quelvane");
     // A session bus of the test's own, before anything in this process asks for one.
     m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
     if (m_bus.waitForStarted(5000) && m_bus.waitForReadyRead(5000))
@@ -395,7 +397,7 @@ void TestBatchStopAndNotice::unseenBatchEndIsNotified()
              french ? QString("2 converti(s), 1 en échec") : QString("2 converted, 1 failed"));
     QCOMPARE(notice.app, QString("Trevalo Quelvane"));
     QVERIFY(notice.actions.contains("default"));
-    QCOMPARE(notice.hints.value("desktop-entry").toString(), QString("trevalo-quelvane"));
+    QCOMPARE(notice.hints.value("desktop-entry").toString(), QString("org.trevalo.quelvane"));
 
     // A click on it brings the window back.
     window.hide();
