@@ -54,7 +54,9 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Esc closes the dialog, as its close button does.
+    // Esc closes the dialog, as its close button does; the dialog claims it before any
+    // shortcut of the conversion window (where Esc stops a batch) can take it.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
