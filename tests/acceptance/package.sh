@@ -92,6 +92,7 @@ field() { sed -n "s/^$1: //p" "$work/control"; }
 app=/usr/lib/$package/TrevaloQuelvane.app
 has() { grep -qxF -- "$1" "$work/contents"; }
 for path in "$app/Contents/MacOS/TrevaloQuelvane" "$app/Contents/Resources/img.png" \
+    "$app/Contents/Resources/img@2x.png" \
     "$app/Contents/Resources/per-user-settings" \
     "$app/Contents/Resources/106/ffmpeg->../../../../../../bin/ffmpeg" \
     "$app/Contents/Resources/107/ffmpeg->../../../../../../bin/ffmpeg" \
