@@ -29,37 +29,30 @@ struct ChooserScript
     int calls = 0;
 };
 
-// Appends path components of 'W', 'm', 'e' and 'i' to `base` so that the
+// Appends to `base` a folder name of narrow and wide characters so that the
 // first `count` - 1 characters are the shortest prefix wider than `limit` in
 // `font`: the count that the label's measuring must find.
 QString pathMeasuredAs(const QString& base, int count, const QFont& font, int limit)
 {
     const QFontMetricsF metrics(font);
     auto width = [&](const QString& text) { return int(metrics.horizontalAdvance(text)); };
+    QChar wide = QLatin1Char('W');
+    for (const QChar c : QStringLiteral("@M"))
+        if (width(c) > width(wide))
+            wide = c;
     const int prefixLength = count - 2; // the widest prefix that still fits
-    QString path = base + QLatin1Char('/');
-    const QString fill = QStringLiteral("Wmei");
-    while (path.size() < prefixLength) {
-        // Widest character that keeps the prefix (completed with 'i') fitting;
-        // a new component now and then keeps folder names short.
-        const QChar next = (path.size() - base.size()) % 40 == 0 ? QLatin1Char('/') : QChar();
-        if (!next.isNull()) {
-            path += next;
-            continue;
-        }
-        QChar chosen = QLatin1Char('i');
-        for (QChar c : fill) {
-            const QString trial = path + c + QString(prefixLength - path.size() - 1, 'i');
-            if (width(trial) <= limit) {
-                chosen = c;
-                break;
-            }
-        }
-        path += chosen;
+    const QString head = base + QLatin1Char('/');
+    // After the head, k narrow characters, then wide ones. Each narrow one more takes less than
+    // a wide character's width off, so the first k whose prefix fits leaves less than a wide
+    // character to the limit, and one more wide character goes over it, whatever the font
+    // and the temporary folder's name.
+    for (int k = 0; head.size() + k <= prefixLength; ++k) {
+        const QString path = head + QString(k, QLatin1Char('i')) +
+                             QString(prefixLength - head.size() - k, wide) + wide;
+        if (width(path.left(prefixLength)) <= limit)
+            return path;
     }
-    // One more character must go over the limit.
-    path += QLatin1Char('W');
-    return path;
+    return QString();
 }
 
 } // namespace
