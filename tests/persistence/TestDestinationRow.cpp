@@ -62,7 +62,8 @@ class TestDestinationRow : public QObject
     Q_OBJECT
 
     QTemporaryDir m_resources;
-    QTemporaryDir m_folders;
+    // A short name, so that wide characters after it can always reach the label's width.
+    QTemporaryDir m_folders{QDir::tempPath() + QStringLiteral("/dr-XXXXXX")};
     ChooserScript m_script;
     QScopedPointer<WindowDriver> m_driver;
 
