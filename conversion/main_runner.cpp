@@ -194,11 +194,9 @@ void main::stopBatch()
         return;
     // The current file's text so far stays; its unfinished output goes.
     const bool running = m_WinShell->IsRunning() || m_failTimer.isActive();
-    stopRun();
-    m_WinShell->Abandon();
+    stopRun(); // waits for the encoder and removes its work file
     if (running)
         m_OutputField->appendText(QStringLiteral("[Stopped]"));
-    m_currentWork.clear();
     OneMore = false;
     encoding = false;
     processing = false;

@@ -45,3 +45,39 @@ drag_to_console() {
     sleep 0.3
     xdotool mouseup 1
 }
+
+# wait_outputs <file>...: until every file exists and the program at $app_pid runs no encoder
+# (seen three times in a row); fails when the program ends or after a minute.
+wait_outputs() {
+    local quiet=0 f all
+    for _ in $(seq 600); do
+        all=1
+        for f in "$@"; do [ -e "$f" ] || all=0; done
+        if [ $all = 1 ] && [ -z "$(pgrep -P "$app_pid" 2>/dev/null)" ]; then
+            quiet=$((quiet + 1))
+            [ $quiet -ge 3 ] && return 0
+        else
+            quiet=0
+        fi
+        kill -0 "$app_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# drop <file>...: drags the files from tq_dragsource, another process started with the command
+# prefix in the array drag_env, onto the console and lets go (drag_to_console); true when the
+# drag ended as a copy (a move would let the source delete the dragged files).
+drop() {
+    "${drag_env[@]}" "$helpers/tq_dragsource" 20 780 "$@" >"$work/drag.log" 2>&1 9<&- &
+    drag_pid=$!
+    local source
+    source=$(timeout 10 xdotool search --sync --onlyvisible --pid "$drag_pid" --name '^tq drag source$' | head -n1)
+    [ -n "$source" ] || { kill "$drag_pid"; drag_pid=; return 1; }
+    drag_to_console
+    for _ in $(seq 100); do kill -0 "$drag_pid" 2>/dev/null || break; sleep 0.1; done
+    wait "$drag_pid" 2>/dev/null
+    local rc=$?
+    drag_pid=
+    grep -q "drag ended: copy" "$work/drag.log" && [ $rc -eq 0 ]
+}

@@ -178,6 +178,7 @@ fi
 
 user_env=(env -i PATH=/usr/bin:/bin LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 DISPLAY="$DISPLAY"
           HOME="$work/user-home" XDG_RUNTIME_DIR="$work/user-runtime" QT_QPA_PLATFORM=xcb)
+drag_env=("${user_env[@]}")
 root_env=(env -i PATH=/usr/bin:/bin LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 DISPLAY="$DISPLAY"
           HOME="$work/root-home" XDG_RUNTIME_DIR="$work/root-runtime" QT_QPA_PLATFORM=xcb)
 
@@ -197,33 +198,6 @@ start_app() {
     WX=$X WY=$Y
 }
 click() { xdotool mousemove $((WX + $1)) $((WY + $2)) click 1; sleep 0.4; }
-drop() {
-    "${user_env[@]}" "$helpers/tq_dragsource" 20 780 "$@" >"$work/drag.log" 2>&1 9<&- &
-    drag_pid=$!
-    local source
-    source=$(timeout 10 xdotool search --sync --onlyvisible --pid "$drag_pid" --name '^tq drag source$' | head -n1)
-    [ -n "$source" ] || { kill "$drag_pid"; drag_pid=; return 1; }
-    drag_to_console
-    for _ in $(seq 100); do kill -0 "$drag_pid" 2>/dev/null || break; sleep 0.1; done
-    wait "$drag_pid" 2>/dev/null
-    local rc=$?
-    drag_pid=
-    grep -q "drag ended: copy" "$work/drag.log" && [ $rc -eq 0 ]
-}
-wait_output() {
-    local quiet=0
-    for _ in $(seq 600); do
-        if [ -e "$1" ] && [ -z "$(pgrep -P "$app_pid")" ]; then
-            quiet=$((quiet + 1))
-            [ $quiet -ge 3 ] && return 0
-        else
-            quiet=0
-        fi
-        kill -0 "$app_pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
 close_app() {
     "$helpers/tq_closewindow" "$win" || return 1
     for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
@@ -245,7 +219,7 @@ if [ "$(id -u)" -eq 0 ]; then
         mkdir -p "$work/root-clips"
         cp "$clips/first.mp4" "$work/root-clips/root.mp4"
         check "root's drag is taken" drop "$work/root-clips/root.mp4"
-        check "root's clip is converted to DV" wait_output "$work/root-clips/root_[DV].mov"
+        check "root's clip is converted to DV" wait_outputs "$work/root-clips/root_[DV].mov"
         check "root's session ends with status 0" close_app
         check "root's settings are in root's own folder" \
             test -s "$work/root-home/.config/trevalo-quelvane/main.ini"
@@ -267,7 +241,7 @@ check "the window's class is the desktop entry's StartupWMClass ($class)" \
     grep -qF "\"$wm_class\"" <<<"$class"
 check "the window has an icon" grep -q 'Icon (48 x 48)\|width 48' <(xprop -id "$win" _NET_WM_ICON)
 check "the user's drag of a clip is taken as a copy" drop "$clips/first.mp4"
-check "the clip is converted" wait_output "$clips/first_[MP4].mov"
+check "the clip is converted" wait_outputs "$clips/first_[MP4].mov"
 check "it is MP4, the default: root's choice did not reach the user (video: $(codec "$clips/first_[MP4].mov"))" \
     test "$(codec "$clips/first_[MP4].mov")" = h264
 click 254 16 # DV
@@ -281,7 +255,7 @@ echo "== the user's second session (at ${SECONDS} s)"
 if start_app user2 "${as_user[@]}" "${user_env[@]}"; then
     pass "the user starts the program again"
     check "the second drag is taken" drop "$clips/second.mp4"
-    check "the clip is converted in the kept format, DV" wait_output "$clips/second_[DV].mov"
+    check "the clip is converted in the kept format, DV" wait_outputs "$clips/second_[DV].mov"
     check "its video is DV (got $(codec "$clips/second_[DV].mov"))" \
         test "$(codec "$clips/second_[DV].mov")" = dvvideo
     check "the second session ends with status 0" close_app

@@ -65,6 +65,7 @@ mkdir -p "$work/home" "$work/runtime" "$clips" "$dest"
 chmod 700 "$work/runtime"
 run_env=(env -u LANGUAGE -u LC_MESSAGES LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 HOME="$work/home"
          XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb)
+drag_env=("${run_env[@]}")
 
 # --- the application folder, copied -------------------------------------------------------
 cp -a "$build/TrevaloQuelvane.app" "$app"
@@ -177,44 +178,6 @@ choose_destination() {
 }
 
 # drop <file>...: a real drag from the drag source to the middle of the console.
-drop() {
-    "${run_env[@]}" "$helpers/tq_dragsource" 20 780 "$@" >"$work/drag.log" 2>&1 &
-    drag_pid=$!
-    local source
-    source=$(timeout 10 xdotool search --sync --onlyvisible --pid "$drag_pid" --name '^tq drag source$' | head -n1)
-    [ -n "$source" ] || { kill "$drag_pid"; drag_pid=; return 1; }
-    drag_to_console
-    for _ in $(seq 100); do
-        kill -0 "$drag_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    wait "$drag_pid" 2>/dev/null
-    local rc=$?
-    drag_pid=
-    # Taken as a copy: a move would let the source delete the dragged files.
-    grep -q "drag ended: copy" "$work/drag.log" && [ $rc -eq 0 ]
-}
-
-encoder_children() { pgrep -P "$app_pid" 2>/dev/null; }
-
-# wait_outputs <file>...: until every file exists and no encoder runs (twice in a row).
-wait_outputs() {
-    local quiet=0 f all
-    for _ in $(seq 600); do
-        all=1
-        for f in "$@"; do [ -e "$f" ] || all=0; done
-        if [ $all = 1 ] && [ -z "$(encoder_children)" ]; then
-            quiet=$((quiet + 1))
-            [ $quiet -ge 3 ] && return 0
-        else
-            quiet=0
-        fi
-        kill -0 "$app_pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
 # probe <file> <stream selector> <entries>: one stream's fields, comma-separated.
 probe() {
     "$ffprobe" -v error -select_streams "$2" -show_entries "stream=$3" -of csv=p=0 "$1" 2>/dev/null |

@@ -22,15 +22,17 @@ using namespace tq::test;
 
 namespace {
 
+// Most sources are two seconds of a 320x240 picture at 25 fps with sound; a row says only how
+// it differs.
 struct Source
 {
     const char* name; // file name, its container from the extension
     QStringList make; // ffmpeg's arguments before the output
-    bool video;
-    bool audio;
-    QSize display; // the picture as shown (rotation applied), before any even crop
-    QString rate;  // r_frame_rate kept by MP4 and ProRes; empty: not checked (VFR)
-    double frame;  // the longest frame, seconds: how far a length may be off
+    bool video = true;
+    bool audio = true;
+    QSize display{320, 240}; // the picture as shown (rotation applied), before any even crop
+    QString rate = QStringLiteral("25/1"); // kept by MP4 and ProRes; empty: not checked (VFR)
+    double frame = 0.04; // the longest frame, seconds: how far a length may be off
     bool still = false;
 };
 
@@ -49,149 +51,76 @@ const QString Tone = QStringLiteral("sine=frequency=440:sample_rate=48000:durati
 
 QList<Source> sources()
 {
-    const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast"};
+    const QStringList x264{"-c:v", "libx264", "-preset", "ultrafast"};
+    const QStringList h264 = x264 + QStringList{"-pix_fmt", "yuv420p"};
     const QStringList aac{"-c:a", "aac", "-shortest"};
+    const QString toneOf1s = QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1");
     return {
-        {"rgb_qtrle.mov",
-         lavfi(Picture, Tone) + QStringList{"-c:v", "qtrle", "-c:a", "pcm_s16le", "-shortest"},
-         true,
-         true,
-         {320, 240},
-         "25/1",
-         0.04},
-        {"rgb_png.mov",
-         lavfi(Picture, Tone) + QStringList{"-c:v", "png"} + aac,
-         true,
-         true,
-         {320, 240},
-         "25/1",
-         0.04},
-        {"h264_444.mp4",
-         lavfi(Picture, Tone) + h264 + QStringList{"-pix_fmt", "yuv444p"} + aac,
-         true,
-         true,
-         {320, 240},
-         "25/1",
-         0.04},
-        {"h264_422_10bit.mov",
-         lavfi(Picture, Tone) + h264 + QStringList{"-pix_fmt", "yuv422p10le"} + aac,
-         true,
-         true,
-         {320, 240},
-         "25/1",
-         0.04},
-        {"h264_420_10bit.mkv",
-         lavfi(Picture, Tone) + h264 + QStringList{"-pix_fmt", "yuv420p10le"} + aac,
-         true,
-         true,
-         {320, 240},
-         "25/1",
-         0.04},
-        {"odd_321x241.mkv",
-         lavfi(Picture, Tone) + QStringList{"-vf", "scale=321:241,format=yuv444p"} + h264 + aac,
-         true,
-         true,
-         {321, 241},
-         "25/1",
-         0.04},
-        {"uhd_3840x2160.mp4",
-         lavfi("testsrc2=size=3840x2160:rate=25:duration=1",
-               "sine=frequency=440:sample_rate=48000:duration=1") +
-             h264 + QStringList{"-pix_fmt", "yuv420p"} + aac,
-         true,
-         true,
-         {3840, 2160},
-         "25/1",
-         0.04},
+        {.name = "rgb_qtrle.mov",
+         .make =
+             lavfi(Picture, Tone) + QStringList{"-c:v", "qtrle", "-c:a", "pcm_s16le", "-shortest"}},
+        {.name = "rgb_png.mov", .make = lavfi(Picture, Tone) + QStringList{"-c:v", "png"} + aac},
+        {.name = "h264_444.mp4",
+         .make = lavfi(Picture, Tone) + x264 + QStringList{"-pix_fmt", "yuv444p"} + aac},
+        {.name = "h264_422_10bit.mov",
+         .make = lavfi(Picture, Tone) + x264 + QStringList{"-pix_fmt", "yuv422p10le"} + aac},
+        {.name = "h264_420_10bit.mkv",
+         .make = lavfi(Picture, Tone) + x264 + QStringList{"-pix_fmt", "yuv420p10le"} + aac},
+        {.name = "odd_321x241.mkv",
+         .make =
+             lavfi(Picture, Tone) + QStringList{"-vf", "scale=321:241,format=yuv444p"} + x264 + aac,
+         .display = {321, 241}},
+        {.name = "uhd_3840x2160.mp4",
+         .make = lavfi("testsrc2=size=3840x2160:rate=25:duration=1", toneOf1s) + h264 + aac,
+         .display = {3840, 2160}},
         // As a phone stores it: a landscape picture turned a quarter by the container.
-        {"portrait_phone.mp4",
-         lavfi("testsrc2=size=568x320:rate=30:duration=2", Tone) + h264 +
-             QStringList{"-pix_fmt", "yuv420p"} + aac,
-         true,
-         true,
-         {320, 568},
-         "30/1",
-         1.0 / 30},
-        {"interlaced_pal.mp4",
-         lavfi("testsrc2=size=720x576:rate=25:duration=2", Tone) +
-             QStringList{"-vf", "setfield=tff", "-flags", "+ildct+ilme"} + h264 +
-             QStringList{"-pix_fmt", "yuv420p"} + aac,
-         true,
-         true,
-         {720, 576},
-         "25/1",
-         0.04},
+        {.name = "portrait_phone.mp4",
+         .make = lavfi("testsrc2=size=568x320:rate=30:duration=2", Tone) + h264 + aac,
+         .display = {320, 568},
+         .rate = "30/1",
+         .frame = 1.0 / 30},
+        {.name = "interlaced_pal.mp4",
+         .make = lavfi("testsrc2=size=720x576:rate=25:duration=2", Tone) +
+                 QStringList{"-vf", "setfield=tff", "-flags", "+ildct+ilme"} + h264 + aac,
+         .display = {720, 576}},
         // 20 frames at 30 fps, then 25 at 10 fps.
-        {"variable_rate.mkv",
-         lavfi("testsrc2=size=320x240:rate=30:duration=1.5,"
-               "setpts='if(lt(N,20),N/30,(N-20)/10+20/30)/TB'",
-               "sine=frequency=440:sample_rate=48000:duration=3") +
-             h264 + QStringList{"-pix_fmt", "yuv420p", "-vsync", "vfr", "-c:a", "aac"},
-         true,
-         true,
-         {320, 240},
-         QString(),
-         0.1},
-        {"no_audio.mp4",
-         lavfi(Picture) + h264 + QStringList{"-pix_fmt", "yuv420p"},
-         true,
-         false,
-         {320, 240},
-         "25/1",
-         0.04},
-        {"mono.mp4",
-         lavfi(Picture, Tone) + h264 + QStringList{"-pix_fmt", "yuv420p", "-ac", "1"} + aac,
-         true,
-         true,
-         {320, 240},
-         "25/1",
-         0.04},
-        {"surround_5.1.mp4",
-         lavfi(Picture, Tone) +
+        {.name = "variable_rate.mkv",
+         .make = lavfi("testsrc2=size=320x240:rate=30:duration=1.5,"
+                       "setpts='if(lt(N,20),N/30,(N-20)/10+20/30)/TB'",
+                       "sine=frequency=440:sample_rate=48000:duration=3") +
+                 h264 + QStringList{"-vsync", "vfr", "-c:a", "aac"},
+         .rate = QString(),
+         .frame = 0.1},
+        {.name = "no_audio.mp4", .make = lavfi(Picture) + h264, .audio = false},
+        {.name = "mono.mp4", .make = lavfi(Picture, Tone) + h264 + QStringList{"-ac", "1"} + aac},
+        {.name = "surround_5.1.mp4",
+         .make =
+             lavfi(Picture, Tone) +
              QStringList{"-filter_complex", "[1:a]pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0[a]",
                          "-map", "0:v", "-map", "[a]"} +
-             h264 + QStringList{"-pix_fmt", "yuv420p"} + aac,
-         true,
-         true,
-         {320, 240},
-         "25/1",
-         0.04},
-        {"audio_96k.mov",
-         lavfi(Picture, "sine=frequency=440:sample_rate=96000:duration=2") + h264 +
-             QStringList{"-pix_fmt", "yuv420p", "-c:a", "pcm_s24le", "-shortest"},
-         true,
-         true,
-         {320, 240},
-         "25/1",
-         0.04},
-        {"two_audio.mkv",
-         lavfi(Picture, Tone) +
-             QStringList{"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=44100:duration=2",
-                         "-map", "0", "-map", "1", "-map", "2"} +
-             h264 + QStringList{"-pix_fmt", "yuv420p"} + aac,
-         true,
-         true,
-         {320, 240},
-         "25/1",
-         0.04},
-        {"still.png",
-         lavfi("testsrc2=size=320x240") + QStringList{"-frames:v", "1"},
-         true,
-         false,
-         {320, 240},
-         QString(),
-         0.04,
-         true},
-        {"sound.wav", lavfi(Tone), false, true, {}, QString(), 0.04},
-        {"short_0.2s.mp4",
-         lavfi("testsrc2=size=320x240:rate=25:duration=0.2",
-               "sine=frequency=440:sample_rate=48000:duration=0.2") +
-             h264 + QStringList{"-pix_fmt", "yuv420p"} + aac,
-         true,
-         true,
-         {320, 240},
-         "25/1",
-         0.04},
+             h264 + aac},
+        {.name = "audio_96k.mov",
+         .make = lavfi(Picture, "sine=frequency=440:sample_rate=96000:duration=2") + h264 +
+                 QStringList{"-c:a", "pcm_s24le", "-shortest"}},
+        {.name = "two_audio.mkv",
+         .make = lavfi(Picture, Tone) +
+                 QStringList{"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=44100:duration=2",
+                             "-map", "0", "-map", "1", "-map", "2"} +
+                 h264 + aac},
+        {.name = "still.png",
+         .make = lavfi("testsrc2=size=320x240") + QStringList{"-frames:v", "1"},
+         .audio = false,
+         .rate = QString(),
+         .still = true},
+        {.name = "sound.wav",
+         .make = lavfi(Tone),
+         .video = false,
+         .display = {},
+         .rate = QString()},
+        {.name = "short_0.2s.mp4",
+         .make = lavfi("testsrc2=size=320x240:rate=25:duration=0.2",
+                       "sine=frequency=440:sample_rate=48000:duration=0.2") +
+                 h264 + aac},
     };
 }
 

@@ -2,6 +2,7 @@
 // tells the drag source.
 
 #include "conversion/ConsoleTextArea.h"
+#include "DropActions.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -26,16 +27,7 @@ class TestConsoleTextArea : public QObject
     Q_OBJECT
 
 private slots:
-    void dragAndDropAreSignalled_data()
-    {
-        QTest::addColumn<int>("offered");
-        QTest::addColumn<int>("taken");
-        QTest::newRow("copy, move or link")
-            << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) << int(Qt::CopyAction);
-        QTest::newRow("move or link")
-            << int(Qt::MoveAction | Qt::LinkAction) << int(Qt::LinkAction);
-        QTest::newRow("move only: refused") << int(Qt::MoveAction) << int(Qt::IgnoreAction);
-    }
+    void dragAndDropAreSignalled_data() { tq::test::addOfferedDropActionRows(); }
 
     void dragAndDropAreSignalled()
     {

@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "conversion/main.h"
+#include "DropActions.h"
 #include "settings/ResourcesFolder.h"
 #include "TestFiles.h"
 #include "widgets/WindowControls.h"
@@ -441,16 +442,22 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("spoken");
 
-        QTest::newRow("fr OutputField")
-            << true << "OutputField" << "Console de l'encodeur : déposer les vidéos ici";
-        QTest::newRow("fr bar") << true << "bar" << "Progression de l'encodage";
-        QTest::newRow("fr im") << true << "im" << "Déposer les vidéos sur la console";
-        QTest::newRow("fr btnadest") << true << "btnadest" << "Effacer la destination";
-        QTest::newRow("en OutputField")
-            << false << "OutputField" << "Encoder console: drop videos here";
-        QTest::newRow("en bar") << false << "bar" << "Encoding progress";
-        QTest::newRow("en im") << false << "im" << "Drop videos on the console";
-        QTest::newRow("en btnadest") << false << "btnadest" << "Clear the destination";
+        QTest::newRow("fr OutputField") << true << "OutputField"
+                                        << "Console de l'encodeur : déposer les vidéos ici";
+        QTest::newRow("fr bar") << true << "bar"
+                                << "Progression de l'encodage";
+        QTest::newRow("fr im") << true << "im"
+                               << "Déposer les vidéos sur la console";
+        QTest::newRow("fr btnadest") << true << "btnadest"
+                                     << "Effacer la destination";
+        QTest::newRow("en OutputField") << false << "OutputField"
+                                        << "Encoder console: drop videos here";
+        QTest::newRow("en bar") << false << "bar"
+                                << "Encoding progress";
+        QTest::newRow("en im") << false << "im"
+                               << "Drop videos on the console";
+        QTest::newRow("en btnadest") << false << "btnadest"
+                                     << "Clear the destination";
     }
 
     void accessibleNames()
@@ -597,17 +604,7 @@ private slots:
         QVERIFY(window.OutputField()->toPlainText().isEmpty());
     }
 
-    void dropIsTakenAsACopy_data()
-    {
-        QTest::addColumn<int>("offered");
-        QTest::addColumn<int>("taken");
-        // A file manager offers all three and proposes a move when asked with a modifier.
-        QTest::newRow("copy, move or link")
-            << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) << int(Qt::CopyAction);
-        QTest::newRow("move or link")
-            << int(Qt::MoveAction | Qt::LinkAction) << int(Qt::LinkAction);
-        QTest::newRow("move only: refused") << int(Qt::MoveAction) << int(Qt::IgnoreAction);
-    }
+    void dropIsTakenAsACopy_data() { tq::test::addOfferedDropActionRows(); }
 
     void dropIsTakenAsACopy()
     {
