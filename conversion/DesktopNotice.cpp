@@ -1,10 +1,13 @@
 #include "conversion/DesktopNotice.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QStringList>
+#include <QStyle>
+#include <QSystemTrayIcon>
 #include <QVariantMap>
 
 namespace tq {
@@ -16,12 +19,79 @@ const QString NotificationPath = QStringLiteral("/org/freedesktop/Notifications"
 
 } // namespace
 
+DesktopNotice::Road DesktopNotice::PlatformRoad()
+{
+#ifdef Q_OS_MACOS
+    return Road::SystemTray;
+#else
+    return Road::SessionBus;
+#endif
+}
+
 DesktopNotice::DesktopNotice(const QString& desktopEntry, QObject* parent)
-    : QObject(parent), m_desktopEntry(desktopEntry)
+    : DesktopNotice(desktopEntry, PlatformRoad(), parent)
 {
 }
 
+DesktopNotice::DesktopNotice(const QString& desktopEntry, Road road, QObject* parent)
+    : QObject(parent), m_desktopEntry(desktopEntry), m_road(road)
+{
+    if (m_road == Road::SystemTray) {
+        // Back in front: the tray's item has done its work. It goes a little later, since a
+        // click on the notice brings the application to the front before the tray hears of
+        // the click, and the tray hears of it only while its item is shown.
+        m_withdrawLater.setSingleShot(true);
+        m_withdrawLater.setInterval(2000);
+        connect(&m_withdrawLater, &QTimer::timeout, this, &DesktopNotice::trayWithdraw);
+        connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive && m_tray && m_tray->isVisible())
+                        m_withdrawLater.start();
+                });
+    }
+}
+
 void DesktopNotice::notify(const QString& title, const QString& body)
+{
+    if (m_road == Road::SystemTray)
+        trayNotify(title, body);
+    else
+        busNotify(title, body);
+}
+
+void DesktopNotice::trayNotify(const QString& title, const QString& body)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    if (!m_tray) {
+        QIcon icon = QGuiApplication::windowIcon();
+        if (icon.isNull())
+            icon = QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
+        m_tray = new QSystemTrayIcon(icon, this);
+        m_tray->setToolTip(title);
+        connect(m_tray, &QSystemTrayIcon::messageClicked, this, &DesktopNotice::trayClicked);
+        // A click on the item itself does the same.
+        connect(m_tray, &QSystemTrayIcon::activated, this, &DesktopNotice::trayClicked);
+    }
+    // The tray delivers messages only while its item is shown.
+    m_withdrawLater.stop();
+    m_tray->show();
+    m_tray->showMessage(title, body, QSystemTrayIcon::NoIcon);
+}
+
+void DesktopNotice::trayClicked()
+{
+    trayWithdraw();
+    emit clicked();
+}
+
+void DesktopNotice::trayWithdraw()
+{
+    if (m_tray && m_tray->isVisible())
+        m_tray->hide();
+}
+
+void DesktopNotice::busNotify(const QString& title, const QString& body)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -52,6 +122,7 @@ void DesktopNotice::notify(const QString& title, const QString& body)
 
 void DesktopNotice::progress(double done)
 {
+    trayWithdraw(); // a new batch: the last one's notice is old news
     launcherUpdate(qBound(0.0, done, 1.0), true);
 }
 

@@ -2,9 +2,10 @@
 # Runs one test program on a virtual X display of its own, as on a desktop: Xvfb with one
 # screen, and with --wm a light window manager (openbox), which frames the windows, keeps a
 # dialog above its window and places windows as desktops do. The program runs on Qt's X11
-# platform; its exit status is this script's.
+# platform; its exit status is this script's. With --bus it runs on a D-Bus session bus of its
+# own (dbus-run-session), which ends with it.
 #
-#     on_display.sh [--screen 1440x900] [--wm] -- <program> [arguments...]
+#     on_display.sh [--screen 1440x900] [--wm] [--bus] -- <program> [arguments...]
 #
 # The display, the window manager's home and runtime folders are the run's own and are
 # removed afterwards; Xvfb picks a free display number itself.
@@ -12,15 +13,17 @@ set -uo pipefail
 
 screen=1440x900
 wm=0
+bus=()
 while [ $# -gt 0 ]; do
     case $1 in
         --screen) screen=$2; shift 2 ;;
         --wm) wm=1; shift ;;
+        --bus) bus=(dbus-run-session --); shift ;;
         --) shift; break ;;
         *) echo "on_display.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
-[ $# -gt 0 ] || { echo "usage: on_display.sh [--screen WxH] [--wm] -- program [args]" >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: on_display.sh [--screen WxH] [--wm] [--bus] -- program [args]" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tq-display.XXXXXX")
 xvfb_pid=
@@ -56,7 +59,7 @@ if [ $wm = 1 ]; then
     wm_pid=$!
 fi
 
-"$@"
+"${bus[@]}" "$@"
 status=$?
 if [ $status -ne 0 ] && [ -s "$work/openbox.log" ]; then
     echo "--- openbox log" >&2

@@ -13,6 +13,7 @@
 
 #include "conversion/DesktopNotice.h"
 #include "conversion/WindowTexts.h"
+#include "DesktopSide.h"
 #include "EncoderProcesses.h"
 #include "FakeEncoder.h"
 #include "TestFiles.h"
@@ -21,37 +22,6 @@
 
 using namespace tq;
 using namespace tq::test;
-
-// The desktop's side of the bus: a notification service that answers Notify with a number,
-// and a listener to the launcher's progress.
-class DesktopSide : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Notice
-    {
-        QString app, icon, summary, body;
-        QStringList actions;
-        QVariantMap hints;
-    };
-    QList<Notice> notices;
-    QList<QPair<double, bool>> launcher; // progress, visible
-
-public slots:
-    uint Notify(const QString& app, uint, const QString& icon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int)
-    {
-        notices.append({app, icon, summary, body, actions, hints});
-        return uint(40 + notices.size());
-    }
-    void launcherUpdate(const QString& app, const QVariantMap& properties)
-    {
-        if (app == "application://org.trevalo.quelvane.desktop")
-            launcher.append({properties.value("progress").toDouble(),
-                             properties.value("progress-visible").toBool()});
-    }
-};
 
 class TestBatchStopAndNotice : public QObject, public WindowFixture
 {
@@ -353,12 +323,8 @@ void TestBatchStopAndNotice::unseenBatchEndIsNotified()
     QDBusConnection desktop = QDBusConnection::connectToBus(m_busAddress, "desktop");
     QVERIFY(desktop.isConnected());
     DesktopSide side;
-    QVERIFY(desktop.registerObject("/org/freedesktop/Notifications", &side,
-                                   QDBusConnection::ExportAllSlots));
-    QVERIFY(desktop.registerService("org.freedesktop.Notifications"));
-    QVERIFY(desktop.connect(QString(), "/com/canonical/unity/launcherentry/trevalo_quelvane",
-                            "com.canonical.Unity.LauncherEntry", "Update", &side,
-                            SLOT(launcherUpdate(QString, QVariantMap))));
+    QVERIFY(side.serveNotifications(desktop));
+    QVERIFY(side.listenToLauncher(desktop));
 
     const QString dir = m_dir->path();
     QCOMPARE(makeClips(dir, {"a.avi", "b.avi"}, 1), QString());
@@ -402,12 +368,8 @@ void TestBatchStopAndNotice::unseenBatchEndIsNotified()
     // A click on it brings the window back.
     window.hide();
     QSignalSpy clicked(window.desktopNotice(), &DesktopNotice::clicked);
-    QDBusMessage click = QDBusMessage::createSignal(
-        "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked");
-    click << uint(99) << QString("default"); // another program's notification
-    QVERIFY(desktop.send(click));
-    click.setArguments({uint(41), QString("default")});
-    QVERIFY(desktop.send(click));
+    QVERIFY(DesktopSide::click(desktop, 99)); // another program's notification
+    QVERIFY(DesktopSide::click(desktop, 41));
     QTRY_COMPARE(clicked.count(), 1);
     QVERIFY(window.isVisible());
     desktop.unregisterService("org.freedesktop.Notifications");
