@@ -332,6 +332,11 @@ private slots:
                           dialog->rad3()->mapTo(dialog, onIndicator(dialog->rad3())));
         QVERIFY(dialog->rad3()->isChecked());
         QCOMPARE(window.level, 3);
+        // Esc goes to the active window: the dialog, once the user is in it (the click above
+        // is Qt's own event, which the window manager does not see, so it is made active as
+        // the window manager makes it on a real click).
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
         QVERIFY(!tq::opt::existing());
         QTRY_VERIFY(!stacking().contains(dialogId));
