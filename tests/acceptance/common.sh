@@ -1,5 +1,8 @@
 # Shared by the acceptance scripts (sourced, not run): the PASS/FAIL tally, the check that
-# every tool is there, and the pointer's path of a real drag onto the console.
+# every tool is there, and the pointer's path of a real drag onto the console; and, from
+# tests/common/display.sh, start_display.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../common/display.sh"
 
 failures=0
 checks=0

@@ -59,12 +59,11 @@ apt() {
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
         apt-get -y -qq -o DPkg::Lock::Timeout=120 "$@" >>"$work/apt.log" 2>&1
 }
-xvfb_pid=
 app_pid=
 drag_pid=
 installed=0
 cleanup() {
-    for pid in $drag_pid $app_pid $xvfb_pid; do
+    for pid in $drag_pid $app_pid "${display_pids[@]}"; do
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
     if [ $installed = 1 ]; then
@@ -157,12 +156,9 @@ check "the encoder links reach an encoder" test -x "$app/Contents/Resources/107/
 touch "$work/installed.stamp"
 sleep 1
 
-# (The programs started in the background do not hold the lock: 9<&-.)
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" 9<&- &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { fail "Xvfb starts" "$(cat "$work/xvfb.log")"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+# (The programs started in the background do not hold the lock: 9<&-; start_display sees to
+# it for Xvfb.)
+start_display || { fail "Xvfb starts" "$(cat "$work/xvfb.log")"; exit 1; }
 
 clips=$work/clips
 mkdir -p "$clips" "$work/user-home" "$work/user-runtime" "$work/root-home" "$work/root-runtime"

@@ -28,12 +28,11 @@ exe=$app/Contents/MacOS/TrevaloQuelvane
 resources=$app/Contents/Resources
 clips=$work/clips
 dest="$work/dest folder"
-xvfb_pid=
 app_pid=
 drag_pid=
 
 cleanup() {
-    for pid in $drag_pid $app_pid $xvfb_pid; do
+    for pid in $drag_pid $app_pid "${display_pids[@]}"; do
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
     if [ "${TQ_KEEP:-0}" = 1 ]; then
@@ -45,19 +44,11 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the virtual display -----------------------------------------------------------------
-# Xvfb picks a free display number itself and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
+if ! start_display; then
     echo "FAIL: Xvfb did not start"
     cat "$work/xvfb.log"
     exit 1
 fi
-export DISPLAY=:$(head -n1 "$work/display")
 echo "display $DISPLAY, work folder $work"
 
 # The application and the drag source run in English, with a home of their own.

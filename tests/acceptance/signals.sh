@@ -31,7 +31,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tq-signals.XXXXXX")
 app=$work/TrevaloQuelvane.app
 exe=$app/Contents/MacOS/TrevaloQuelvane
 resources=$app/Contents/Resources
-xvfb_pids=()
 app_pid=
 drag_pids=()
 
@@ -40,7 +39,7 @@ drag_pids=()
 leftovers() { pgrep -f -- "$work" 2>/dev/null | grep -vx "$$"; }
 cleanup() {
     local pid
-    for pid in $(leftovers) $app_pid "${drag_pids[@]}" "${xvfb_pids[@]}"; do
+    for pid in $(leftovers) $app_pid "${drag_pids[@]}" "${display_pids[@]}"; do
         kill -KILL "$pid" 2>/dev/null
     done
     wait 2>/dev/null
@@ -49,20 +48,6 @@ cleanup() {
 trap cleanup EXIT
 
 
-# start_display: a new Xvfb; sets DISPLAY and display_pid.
-start_display() {
-    local file=$work/display.$RANDOM
-    Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$file" >>"$work/xvfb.log" 2>&1 &
-    display_pid=$!
-    xvfb_pids+=("$display_pid")
-    for _ in $(seq 100); do
-        [ -s "$file" ] && break
-        sleep 0.1
-    done
-    [ -s "$file" ] || return 1
-    DISPLAY=:$(head -n1 "$file")
-    export DISPLAY
-}
 
 mkdir -p "$work/home" "$work/runtime" "$work/short"
 chmod 700 "$work/runtime"

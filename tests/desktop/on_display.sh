@@ -10,6 +10,7 @@
 # The display, the window manager's home and runtime folders are the run's own and are
 # removed afterwards; Xvfb picks a free display number itself.
 set -uo pipefail
+source "$(dirname "$0")/../common/display.sh"
 
 screen=1440x900
 wm=0
@@ -26,28 +27,20 @@ done
 [ $# -gt 0 ] || { echo "usage: on_display.sh [--screen WxH] [--wm] [--bus] -- program [args]" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tq-display.XXXXXX")
-xvfb_pid=
 wm_pid=
 cleanup() {
-    for pid in $wm_pid $xvfb_pid; do
+    for pid in $wm_pid "${display_pids[@]}"; do
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
+if ! start_display "$screen"; then
     echo "on_display.sh: Xvfb did not start" >&2
     cat "$work/xvfb.log" >&2
     exit 1
 fi
-export DISPLAY=:$(head -n1 "$work/display")
 export QT_QPA_PLATFORM=xcb
 mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
