@@ -1,7 +1,11 @@
-// Damaged settings files under the real window and the real dialog: main.ini and opt.ini of
-// random bytes, cut short, empty, or of ten megabytes. The damaged part gives the defaults,
-// the other file still gives what it holds, nothing is reported, nothing crashes or hangs,
-// and the next close writes good files again.
+// Settings files under the real window and the real dialog.
+//
+// Damaged: main.ini and opt.ini of random bytes, cut short, empty, or of ten megabytes. The
+// damaged part gives the defaults, the other file still gives what it holds, nothing is
+// reported, nothing crashes or hangs, and the next close writes good files again.
+//
+// Written by an earlier build (tests/settings/golden): they restore the session that wrote
+// them, in either interface language, and the same session saved again gives the same bytes.
 
 #include <QtTest>
 
@@ -72,6 +76,8 @@ private slots:
     void cleanupTestCase();
     void damagedFiles_data();
     void damagedFiles();
+    void filesOfAnEarlierBuild_data();
+    void filesOfAnEarlierBuild();
 
 private:
     // Closes the window as the user does, inside the application's event loop.
@@ -222,6 +228,59 @@ void TestSettingsFiles::damagedFiles()
     QCOMPARE(optRecord, optDamaged ? QByteArray("opt-->rad1:1#rad2:0#rad3:0|\n")
                                    : QByteArray("opt-->rad1:0#rad2:0#rad3:1|\n"));
     QVERIFY(childProcesses().isEmpty());
+}
+
+void TestSettingsFiles::filesOfAnEarlierBuild_data()
+{
+    QTest::addColumn<QString>("written");  // the language of the session that wrote the files
+    QTest::addColumn<QString>("language"); // the language of this session
+    for (const char* written : {"fr", "en"})
+        for (const char* language : {"fr", "en"})
+            QTest::addRow("written in %s, read in %s", written, language) << written << language;
+}
+
+void TestSettingsFiles::filesOfAnEarlierBuild()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, language);
+    const QDir golden(QStringLiteral(TQ_GOLDEN_SETTINGS));
+    for (const char* name : {"main.ini", "opt.ini"}) {
+        const QByteArray bytes = fileBytes(golden.filePath(written + '/' + name));
+        QVERIFY2(!bytes.isEmpty(), name);
+        QVERIFY(writeFileBytes(m_resources.filePath(name), bytes));
+    }
+    // The destination the files name. A saved destination that is no folder is dropped, so
+    // it must exist; it is left in place for the next run.
+    const QString destination = QStringLiteral("/tmp/Vid\u00e9os \u00e0 convertir");
+    QVERIFY2(QDir().mkpath(destination), qPrintable(destination));
+
+    const bool french = language == "fr";
+    main& window = m_driver->open(french);
+    QCOMPARE(window.geometry().topLeft(), QPoint(301, 202));
+    QVERIFY(window.Rad2()->isChecked() && !window.Rad1()->isChecked() &&
+            !window.Rad3()->isChecked());
+    QCOMPARE(window.mode, QString("apple"));
+    QCOMPARE(window.level, 3);
+    QVERIFY(window.newdest);
+    QCOMPARE(window.tmpdoss, destination);
+    // The format label speaks this session's language, whichever wrote the file.
+    QCOMPARE(window.lbenc()->text(),
+             french ? QString("Format d'encodage :") : QString("Encoding format :"));
+    QTest::mouseClick(window.btnopt(), Qt::LeftButton);
+    opt* dialog = opt::existing();
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(dialog->rad3()->isChecked() && !dialog->rad1()->isChecked() &&
+            !dialog->rad2()->isChecked());
+    QTest::mouseClick(dialog->BevelButton1(), Qt::LeftButton);
+    flushDeletions();
+    QVERIFY(!messageShown());
+
+    // Saved again, the same session gives the files this session's language writes.
+    closeWindow();
+    for (const char* name : {"main.ini", "opt.ini"}) {
+        QCOMPARE(fileBytes(m_resources.filePath(name)),
+                 fileBytes(golden.filePath(language + '/' + name)));
+    }
 }
 
 QTEST_MAIN(TestSettingsFiles)
