@@ -11,8 +11,9 @@
 //     ... drop, wait for the batch's end ...
 //     QVERIFY2(world.changes({"src/a_[MP4].mov"}).isEmpty(), ...);
 //
-// FaultFixture holds what every fault test sets up: its clip, and for each test function a
-// fresh world with a window driver over the world's Resources folder.
+// FaultFixture holds what every fault, load and quitting test sets up: its clip, and a world
+// with a window driver over the world's Resources folder, fresh for each test function or
+// one for the whole test.
 //
 // Plus what every fault run checks of the window: the "[Completed]" and "[Failed]" marks in
 // the order of the queue, and the batch's closing text.
@@ -81,12 +82,13 @@ private:
     QMap<QString, QByteArray> m_before;
 };
 
-// Inherited by a fault test: the clip it converts, made once in initTestCase, and the world
-// and window driver of the running test function.
+// Inherited by a test through the real window: the clip it converts, made once in
+// initTestCase, and the world and window driver, of each test function or of the whole test.
 //
 //     initTestCase:  QVERIFY(m_clips.isValid()); QVERIFY(!makeTestClip("clip.avi").isEmpty());
-//     init:          QVERIFY(openWorld());
+//     init:          QVERIFY(openWorld());        (or at the end of initTestCase)
 //     cleanup:       QVERIFY2(closeWorld(), "a child process outlived the window");
+//                                                 (or in cleanupTestCase)
 class FaultFixture
 {
 protected:

@@ -7,10 +7,10 @@
 #include <QtTest>
 
 #include "EncoderProcesses.h"
+#include "FaultWorld.h"
 #include "LoadChecks.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
-#include "WindowDriver.h"
 
 using namespace tq;
 using namespace tq::test;
@@ -31,7 +31,7 @@ QString outputName(int index)
 
 } // namespace
 
-class TestLoadBatch : public QObject
+class TestLoadBatch : public QObject, protected FaultFixture
 {
     Q_OBJECT
 
@@ -39,39 +39,32 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void twoHundredFilesInOrder();
-
-private:
-    QTemporaryDir m_resources;
-    QTemporaryDir m_dir;
-    QScopedPointer<WindowDriver> m_driver;
 };
 
 void TestLoadBatch::initTestCase()
 {
     if (!haveEncoder())
         QSKIP("ffmpeg and ffprobe were not found at configure time");
-    QVERIFY(m_resources.isValid() && m_dir.isValid());
+    QVERIFY(openWorld());
     QStringList sources;
     for (int i = 0; i < FileCount; ++i)
         sources << sourceName(i);
-    QVERIFY(fillWithClips(m_dir.path(), sources));
-    m_driver.reset(new WindowDriver(m_resources.path()));
+    QVERIFY(fillWithClips(m_world->path("src"), sources));
 }
 
 void TestLoadBatch::cleanupTestCase()
 {
-    m_driver.reset();
-    QVERIFY(childProcesses().isEmpty());
+    QVERIFY2(closeWorld(), "a child process outlived the window");
 }
 
 void TestLoadBatch::twoHundredFilesInOrder()
 {
     QStringList sources;
     for (int i = 0; i < FileCount; ++i)
-        sources << m_dir.filePath(sourceName(i));
+        sources << m_world->path("src/" + sourceName(i));
     const QByteArray sourceHash = fileHash(sources.first()); // every source is the same copy
-    const TreeGuard folder(m_dir.path());
-    const TreeGuard resources(m_resources.path());
+    const TreeGuard folder(m_world->path("src"));
+    const TreeGuard resources(m_world->path("Resources"));
 
     main& window = m_driver->open(false, ffmpegProgram());
 
@@ -104,7 +97,7 @@ void TestLoadBatch::twoHundredFilesInOrder()
         }
         // Connected after the window's handler: the next file, if any, has already started.
         const int finished = starts.size();
-        endsWithOutput << (QFileInfo(m_dir.filePath(outputName(finished - 1))).size() > 0);
+        endsWithOutput << (QFileInfo(m_world->path("src/" + outputName(finished - 1))).size() > 0);
         // The next file's probe has started but printed nothing yet.
         endsCompleted << window.OutputField()->document()->lastBlock().text().endsWith(
             "[Completed]");
@@ -131,7 +124,7 @@ void TestLoadBatch::twoHundredFilesInOrder()
         QVERIFY2(start.txt == QStringLiteral("Enconding => File %1/%2").arg(i + 1).arg(FileCount),
                  qPrintable(where + ": " + start.txt));
         QVERIFY2(start.source == sources.at(i), qPrintable(where + ": " + start.source));
-        QVERIFY2(start.output == m_dir.filePath(outputName(i)), qPrintable(where));
+        QVERIFY2(start.output == m_world->path("src/" + outputName(i)), qPrintable(where));
         QVERIFY2(!start.outputExisted, qPrintable(where + ": its output was there before"));
         QVERIFY2(start.encoders == 1, qPrintable(where));
     }
@@ -152,7 +145,7 @@ void TestLoadBatch::twoHundredFilesInOrder()
     for (const QString& path : sources)
         QVERIFY2(fileHash(path) == sourceHash, qPrintable(path));
     for (const int i : {0, FileCount / 2, FileCount - 1}) {
-        const MediaInfo info = probeMedia(m_dir.filePath(outputName(i)));
+        const MediaInfo info = probeMedia(m_world->path("src/" + outputName(i)));
         QVERIFY2(info.valid && info.videoCodec == "h264" && info.audioCodec == "aac",
                  qPrintable(outputName(i)));
     }

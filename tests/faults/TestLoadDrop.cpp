@@ -10,10 +10,10 @@
 #include <QtTest>
 
 #include "EncoderProcesses.h"
+#include "FaultWorld.h"
 #include "LoadChecks.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
-#include "WindowDriver.h"
 
 using namespace tq;
 using namespace tq::test;
@@ -31,7 +31,7 @@ QString outputFor(const QString& relativeSource)
 
 } // namespace
 
-class TestLoadDrop : public QObject
+class TestLoadDrop : public QObject, protected FaultFixture
 {
     Q_OBJECT
 
@@ -41,19 +41,16 @@ private slots:
     void severalHundredAtOnceWithDragsPassingOver();
 
 private:
-    QTemporaryDir m_resources;
-    QTemporaryDir m_dir;
     QStringList m_loose;       // relative paths, in the order they are dropped
     QStringList m_folderFiles; // relative paths, in path order
     QSet<QString> m_empty;     // relative paths of the files that are no video
-    QScopedPointer<WindowDriver> m_driver;
 };
 
 void TestLoadDrop::initTestCase()
 {
     if (!haveEncoder())
         QSKIP("ffmpeg and ffprobe were not found at configure time");
-    QVERIFY(m_resources.isValid() && m_dir.isValid());
+    QVERIFY(openWorld());
     QStringList clips; // the files that are copies of the clip
 
     // Loose files in an order that is not their names' order.
@@ -62,7 +59,7 @@ void TestLoadDrop::initTestCase()
         QString name;
         if (i % 10 == 9) {
             name = QStringLiteral("e%1.mp4").arg(number, 3, 10, QLatin1Char('0'));
-            QVERIFY(writeFileBytes(m_dir.filePath(name)));
+            QVERIFY(writeFileBytes(m_world->path("src/" + name)));
             m_empty.insert(name);
         } else {
             name = QStringLiteral("n%1.avi").arg(number, 3, 10, QLatin1Char('0'));
@@ -70,7 +67,8 @@ void TestLoadDrop::initTestCase()
         }
         m_loose << name;
     }
-    QVERIFY(QDir(m_dir.path()).mkpath("folder/a") && QDir(m_dir.path()).mkpath("folder/b"));
+    QVERIFY(QDir(m_world->path("src")).mkpath("folder/a") &&
+            QDir(m_world->path("src")).mkpath("folder/b"));
     for (int i = 0; i < FolderCount; ++i) {
         const QString name = QStringLiteral("folder/%1/c%2.avi")
                                  .arg(i < FolderCount / 2 ? "a" : "b")
@@ -79,14 +77,12 @@ void TestLoadDrop::initTestCase()
     }
     // Hidden entries inside a dropped folder are left out.
     clips << m_folderFiles << QStringLiteral("folder/.hidden.avi");
-    QVERIFY(fillWithClips(m_dir.path(), clips));
-    m_driver.reset(new WindowDriver(m_resources.path()));
+    QVERIFY(fillWithClips(m_world->path("src"), clips));
 }
 
 void TestLoadDrop::cleanupTestCase()
 {
-    m_driver.reset();
-    QVERIFY(childProcesses().isEmpty());
+    QVERIFY2(closeWorld(), "a child process outlived the window");
 }
 
 void TestLoadDrop::severalHundredAtOnceWithDragsPassingOver()
@@ -94,23 +90,23 @@ void TestLoadDrop::severalHundredAtOnceWithDragsPassingOver()
     // The drop: half the loose files, an item with no file, the folder, the other half.
     QList<QUrl> urls;
     for (int i = 0; i < LooseCount / 2; ++i)
-        urls << QUrl::fromLocalFile(m_dir.filePath(m_loose.at(i)));
+        urls << QUrl::fromLocalFile(m_world->path("src/" + m_loose.at(i)));
     urls << QUrl(QStringLiteral("https://example.invalid/clip.avi"));
-    urls << QUrl::fromLocalFile(m_dir.filePath("folder"));
+    urls << QUrl::fromLocalFile(m_world->path("src/folder"));
     for (int i = LooseCount / 2; i < LooseCount; ++i)
-        urls << QUrl::fromLocalFile(m_dir.filePath(m_loose.at(i)));
+        urls << QUrl::fromLocalFile(m_world->path("src/" + m_loose.at(i)));
     const QStringList queued =
         m_loose.mid(0, LooseCount / 2) + m_folderFiles + m_loose.mid(LooseCount / 2);
     QStringList expectedRows;
     for (const QString& relative : queued)
-        expectedRows << m_dir.filePath(relative);
+        expectedRows << m_world->path("src/" + relative);
     const int rowCount = int(queued.size());
 
     QMap<QString, QByteArray> sourceHashes;
     for (const QString& path : expectedRows)
         sourceHashes.insert(path, fileHash(path));
-    const TreeGuard folder(m_dir.path());
-    const TreeGuard resources(m_resources.path());
+    const TreeGuard folder(m_world->path("src"));
+    const TreeGuard resources(m_world->path("Resources"));
 
     main& window = m_driver->open(false, ffmpegProgram());
 
@@ -133,8 +129,8 @@ void TestLoadDrop::severalHundredAtOnceWithDragsPassingOver()
     int passes = 0;
     QStringList passProblems;
     int passedRow = -1;
-    const QList<QUrl> dragged = {QUrl::fromLocalFile(m_dir.filePath(m_loose.first())),
-                                 QUrl::fromLocalFile(m_dir.filePath("folder"))};
+    const QList<QUrl> dragged = {QUrl::fromLocalFile(m_world->path("src/" + m_loose.first())),
+                                 QUrl::fromLocalFile(m_world->path("src/folder"))};
     connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
         if (!window.encoding || passedRow == window.currentItem)
             return;
@@ -213,7 +209,7 @@ void TestLoadDrop::severalHundredAtOnceWithDragsPassingOver()
         QVERIFY2(fileHash(it.key()) == it.value(), qPrintable(it.key()));
     for (const QString& output :
          {outputs.first(), outputs.at(outputs.size() / 2), outputs.last()}) {
-        const MediaInfo info = probeMedia(m_dir.filePath(output));
+        const MediaInfo info = probeMedia(m_world->path("src/" + output));
         QVERIFY2(info.valid && info.videoCodec == "h264", qPrintable(output));
     }
     QVERIFY(childProcesses("ffmpeg").isEmpty());

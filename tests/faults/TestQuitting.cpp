@@ -8,18 +8,18 @@
 
 #include "cipher/Blowfish.h"
 #include "EncoderProcesses.h"
+#include "FaultWorld.h"
 #include "LoadChecks.h"
 #include "SettingsRecord.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
-#include "WindowDriver.h"
 
 #include <functional>
 
 using namespace tq;
 using namespace tq::test;
 
-class TestQuitting : public QObject
+class TestQuitting : public QObject, protected FaultFixture
 {
     Q_OBJECT
 
@@ -52,19 +52,15 @@ private:
                     const QStringList& finishedOutputs, AtClose* at,
                     const std::function<void(main&, std::function<void()>)>& arm);
 
-    QTemporaryDir m_resources;
-    QTemporaryDir m_clips;
     QString m_short, m_long;
-    QScopedPointer<QTemporaryDir> m_dir;
-    QScopedPointer<WindowDriver> m_driver;
 };
 
 void TestQuitting::initTestCase()
 {
     if (!haveEncoder())
         QSKIP("ffmpeg and ffprobe were not found at configure time");
-    QVERIFY(m_resources.isValid() && m_clips.isValid());
-    m_short = makeClip(m_clips.path(), "short.avi", 1, 160, 120, true);
+    QVERIFY(m_clips.isValid());
+    m_short = makeTestClip("short.avi");
     // Long enough that the encoder is surely still writing when the window closes.
     m_long = makeClip(m_clips.path(), "long.avi", 20, 640, 480, true);
     QVERIFY(!m_short.isEmpty() && !m_long.isEmpty());
@@ -72,15 +68,12 @@ void TestQuitting::initTestCase()
 
 void TestQuitting::init()
 {
-    m_dir.reset(new QTemporaryDir);
-    QVERIFY(m_dir->isValid());
-    m_driver.reset(new WindowDriver(m_resources.path()));
+    QVERIFY(openWorld());
 }
 
 void TestQuitting::cleanup()
 {
-    m_driver.reset();
-    QVERIFY(childProcesses().isEmpty());
+    QVERIFY2(closeWorld(), "a child process outlived the window");
 }
 
 void TestQuitting::quittingDuringAProbe()
@@ -145,7 +138,7 @@ QStringList TestQuitting::copies(const QStringList& names, const QString& clip) 
 {
     QStringList paths;
     for (const QString& name : names) {
-        const QString path = QDir(m_dir->path()).filePath(name);
+        const QString path = m_world->path("src/" + name);
         if (!QFile::copy(clip, path))
             return {};
         paths << path;
@@ -158,14 +151,14 @@ void TestQuitting::quitDuring(const QString& encoder, const QStringList& sources
                               const std::function<void(main&, std::function<void()>)>& arm)
 {
     QVERIFY(!sources.isEmpty());
-    const QDir dir(m_dir->path());
+    const QDir dir(m_world->path("src"));
     QMap<QString, QByteArray> hashes;
     for (const QString& source : sources)
         hashes.insert(source, fileHash(source));
-    const TreeGuard folder(m_dir->path());
-    const QString settings = QDir(m_resources.path()).filePath("main.ini");
+    const TreeGuard folder(m_world->path("src"));
+    const QString settings = m_world->path("Resources/main.ini");
     QFile::remove(settings);
-    QFile::remove(QDir(m_resources.path()).filePath("opt.ini"));
+    QFile::remove(m_world->path("Resources/opt.ini"));
 
     main& window = m_driver->open(false, encoder);
     QVERIFY(QTest::qWaitForWindowExposed(&window));

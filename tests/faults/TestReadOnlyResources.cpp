@@ -5,12 +5,12 @@
 #include <QtTest>
 
 #include "EncoderProcesses.h"
+#include "FaultWorld.h"
 #include "LoadChecks.h"
 #include "options/opt.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
 #include "WidgetChecks.h"
-#include "WindowDriver.h"
 
 #include <QMessageBox>
 
@@ -36,7 +36,7 @@ bool closeForReal(main& window)
 
 } // namespace
 
-class TestReadOnlyResources : public QObject
+class TestReadOnlyResources : public QObject, protected FaultFixture
 {
     Q_OBJECT
 
@@ -44,11 +44,6 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void worksAndSavesNothing();
-
-private:
-    QTemporaryDir m_resources;
-    QTemporaryDir m_dir;
-    QScopedPointer<WindowDriver> m_driver;
 };
 
 void TestReadOnlyResources::initTestCase()
@@ -58,16 +53,18 @@ void TestReadOnlyResources::initTestCase()
               "(ctest does so through setpriv when configured as root)");
     if (!haveEncoder())
         QSKIP("ffmpeg and ffprobe were not found at configure time");
-    QVERIFY(m_resources.isValid() && m_dir.isValid());
-    m_driver.reset(new WindowDriver(m_resources.path()));
+    QVERIFY(openWorld());
 }
 
 void TestReadOnlyResources::cleanupTestCase()
 {
-    m_driver.reset();
-    if (m_resources.isValid())
-        QFile::setPermissions(m_resources.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The mode back, so that the world can be removed.
+    const bool noChildLeft = closeWorld([this] {
+        if (m_world)
+            QFile::setPermissions(m_world->path("Resources"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    QVERIFY2(noChildLeft, "a child process outlived the window");
 }
 
 void TestReadOnlyResources::worksAndSavesNothing()
@@ -81,19 +78,19 @@ void TestReadOnlyResources::worksAndSavesNothing()
     clickIndicator(opt::existing()->rad3());
     QTest::mouseClick(opt::existing()->BevelButton1(), Qt::LeftButton);
     QVERIFY(closeForReal(first));
-    QVERIFY(QFileInfo(m_resources.filePath("main.ini")).isFile());
-    QVERIFY(QFileInfo(m_resources.filePath("opt.ini")).isFile());
+    QVERIFY(QFileInfo(m_world->path("Resources/main.ini")).isFile());
+    QVERIFY(QFileInfo(m_world->path("Resources/opt.ini")).isFile());
 
     // From now on the folder is read-only.
-    QCOMPARE(::chmod(QFile::encodeName(m_resources.path()).constData(), 0555), 0);
-    QFile probe(m_resources.filePath("probe"));
+    QCOMPARE(::chmod(QFile::encodeName(m_world->path("Resources")).constData(), 0555), 0);
+    QFile probe(m_world->path("Resources/probe"));
     QVERIFY2(!probe.open(QIODevice::WriteOnly), "the folder is still writable");
-    const TreeGuard resources(m_resources.path());
+    const TreeGuard resources(m_world->path("Resources"));
 
-    const QString clip = makeClip(m_dir.path(), "clip.avi", 1, 160, 120, true);
+    const QString clip = makeClip(m_world->path("src"), "clip.avi", 1, 160, 120, true);
     QVERIFY(!clip.isEmpty());
     const QByteArray clipHash = fileHash(clip);
-    const TreeGuard folder(m_dir.path());
+    const TreeGuard folder(m_world->path("src"));
 
     // The second session reads what it finds, changes everything and converts.
     main& second = m_driver->open(false, ffmpegProgram());
@@ -114,7 +111,7 @@ void TestReadOnlyResources::worksAndSavesNothing()
     QVERIFY(waitForBatchEnd(second));
     QVERIFY(consoleText(second).endsWith("[Completed]"));
     QCOMPARE(second.nfo()->text(), QString("Done!"));
-    const MediaInfo info = probeMedia(m_dir.filePath("clip_[MP4].mov"));
+    const MediaInfo info = probeMedia(m_world->path("src/clip_[MP4].mov"));
     QVERIFY(info.valid && info.videoCodec == "h264" && info.audioCodec == "aac");
     QVERIFY(!messageShown());
     QVERIFY2(closeForReal(second), "the close did not end the application quietly");
