@@ -51,10 +51,11 @@ main::main()
 {
     Layout();
     CreateControls();
-    connect(m_WinShell, &WinShellRunner::DataAvailable, this,
-            [this] { WinShell_DataAvailable(m_WinShell); });
-    connect(m_WinShell, &WinShellRunner::Completed, this,
-            [this] { WinShell_Completed(m_WinShell); });
+    // The status line's own font, for the batch's outcome; the time left shows in its plain
+    // weight.
+    m_nfoFont = m_nfo->font();
+    m_engine = new BatchEngine(m_WinShell, this);
+    connectEngine();
     connect(m_OutputField, &ConsoleTextArea::dragOver, this,
             [this](const QPoint& pos, const QList<QUrl>& items, Qt::DropAction action) {
                 if (OutputField_DragOver(pos, items, action))
@@ -62,10 +63,6 @@ main::main()
             });
     connect(m_OutputField, &ConsoleTextArea::dropped, this,
             [this](const QList<QUrl>& items) { OutputField_DropObject(items); });
-    m_failTimer.setSingleShot(true);
-    m_failTimer.setInterval(0);
-    connect(&m_failTimer, &QTimer::timeout, this,
-            [this] { finishFile(FileOutcome::Failed, m_failReason); });
     // However the application ends, the encoder ends with it.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &main::stopRun);
 

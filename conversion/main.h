@@ -1,14 +1,11 @@
 #pragma once
 
-#include "conversion/BatchClock.h"
+#include "conversion/BatchEngine.h"
 #include "conversion/Canvas.h"
-#include "conversion/ConsoleProgress.h"
 #include "conversion/ConsoleTextArea.h"
-#include "conversion/OutputFiles.h"
 #include "conversion/WinShellRunner.h"
 #include "widgets/FilledRectangle.h"
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QLabel>
 #include <QList>
@@ -74,15 +71,7 @@ public:
     QPushButton* btnadest() const { return m_btnadest; }
     Canvas* wsize() const { return m_wsize; }
 
-    // Conversion state.
-    float total = 0;                      // length of the current source, in seconds
-    float time = 0;                       // position reached by the encode run, in seconds
-    bool processing = false;              // a file is being worked on
-    QStringList encodeSTR;                // the encode run's arguments for the current file
-    bool encoding = false;                // an encode run (not a probe run) is under way
-    bool OneMore = false;                 // more files of the batch follow the current one
-    qint32 currentItem = 0;               // row of droplst being converted
-    qint32 totalItem = 0;                 // row of the batch's last file
+    // The window's state. The batch's own (queue, runs, progress, counts) is the engine's.
     QString lbtmp;                        // the instruction text put back on txt after each run
     QString mode = QStringLiteral("mp4"); // "mp4", "apple" or "dv"
     bool isBtn = true;    // btnopt stays disabled at batch end (false only for "apple")
@@ -134,29 +123,17 @@ public:
     // The batch position text of the current row for the last row, "... 2/5".
     QString ShNfo(qint32 current, qint32 last) const;
 
-    // One file of the batch: builds its output name and encode arguments (kept in
-    // encodeSTR) and starts its probe run. Without an encoder the window warns and
-    // the application quits.
-    void NextFile(const QString& source);
-    // Forwarders to the free functions of the same names, kept as part of the window's
-    // interface; nothing in the program calls them.
-    QString getextension(const QString& path) const;
-    int InstrRev(const QString& text, const QString& find, int start) const;
-    float RegexMe(const QString& text, const QString& marker, int length) const;
-
-    // The encoder's console text and the end of each run.
-    void WinShell_DataAvailable(WinShellRunner* control);
-    void WinShell_Completed(WinShellRunner* control);
-
     // The output file of the current file of the batch (empty before the first).
-    QString currentOutput() const { return m_currentOutput; }
+    QString currentOutput() const { return m_engine->currentOutput(); }
     // The hidden file the current encode run writes, renamed to currentOutput() when the run
     // succeeds (empty when no encode run is under way).
-    QString currentWorkFile() const { return m_currentWork; }
+    QString currentWorkFile() const { return m_engine->currentWorkFile(); }
     // Files of the current batch that failed or came out incomplete.
-    int failedInBatch() const { return m_failedInBatch; }
+    int failedInBatch() const { return m_engine->failed(); }
     // A batch is under way: from the drop to its last file's end (or a stop).
-    bool batchRunning() const { return m_batchActive; }
+    bool batchRunning() const { return m_engine->running(); }
+    // The batch engine the window shows: it converts the dropped files.
+    BatchEngine* engine() const { return m_engine; }
     // Stops the batch under way (Esc; Cmd+. on macOS): the encoder is stopped as when
     // quitting, its unfinished output removed, the current file marked "[Stopped]", the files
     // left not started, and the controls enabled again. Nothing happens without a batch.
@@ -192,33 +169,21 @@ private:
     void setBatchControlsEnabled(bool enabled);
     // The bar shows a ConsoleProgress value: 0..100, or busy for Busy.
     void showBar(int value);
+    // What the window shows of the engine's batch.
+    void connectEngine();
+    void showFileStarted(int index, int count);
+    void showFileEnded();
+    void showTimeLeft(std::optional<double> file, std::optional<double> batch, double done);
     // The text that closes a batch in nfo: done, or how many files failed.
-    void showBatchOutcome();
-    // How a file of the batch ended: its mark in the console.
-    enum class FileOutcome
-    {
-        Completed,  // "[Completed]"
-        Incomplete, // "[Incomplete]": the output is kept, but clearly shorter than the source
-        Failed      // "[Failed]": no output
-    };
-    // The end of the current file: its last text and its mark in the console, then the next
-    // file or the batch's end.
-    void finishFile(FileOutcome outcome, const QString& lastText);
-    // The current file cannot be handed to the encoder: it fails with reason, as a run would,
-    // from the event loop.
-    void failWithoutRun(const QString& reason);
-    // Removes the current encode run's work file (it stopped or failed).
-    void removePartialOutput();
-    // Stops a run under way (quitting): its end is not reported, its partial
-    // output removed. No encoder process outlives the window.
-    void stopRun();
+    void showBatchOutcome(int failed);
+    void showBatchStopped(int completed, int notConverted);
+    // The batch has ended by itself: the desktop is told when the window is not the active one.
+    void batchEnded(int completed, int failed);
     // The warning for a missing encoder, then quitting.
     void encoderMissing();
-    // The status line during a batch: the time left, at most twice a second unless now is set;
-    // the launcher's progress with it.
-    void showTimeLeft(bool now);
-    // The batch has ended by itself: the desktop is told when the window is not the active one.
-    void batchEnded();
+    // Stops a run under way (quitting): its end is not reported, its partial output removed.
+    // No encoder process outlives the window.
+    void stopRun();
 
     WinShellRunner* m_WinShell = nullptr;
     ConsoleTextArea* m_OutputField = nullptr;
@@ -240,24 +205,8 @@ private:
     QPushButton* m_btnadest = nullptr;
     Canvas* m_wsize = nullptr;
 
-    // The current file's progress as read from the console text.
-    ConsoleProgress m_progress;
-    // The sources and outputs of this batch, so that no output lands on one of them.
-    BatchFiles m_batchFiles;
-    QString m_currentOutput;
-    QString m_currentWork;
-    int m_failedInBatch = 0;
-    // A file failed without a run ends from the event loop, as a run's end would; the drop
-    // that starts another batch first cancels it. Not a child: it is no control.
-    QTimer m_failTimer;
-    QString m_failReason;
+    BatchEngine* m_engine = nullptr;
     bool m_encoderWarningQueued = false;
-
-    bool m_batchActive = false;
-    int m_completedInBatch = 0;
-    BatchClock m_clock;
-    QElapsedTimer m_batchTime;
-    qint64 m_timeLeftShownAt = 0;
     QFont m_nfoFont; // the status line's own font, for the batch's outcome
     DesktopNotice* m_notice = nullptr;
 };

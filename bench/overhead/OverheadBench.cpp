@@ -9,7 +9,7 @@
 //     separates the window's own cost from that of the probe runs.
 // (b) The console under a long encode run: this program, started by the window as its
 //     encoder, prints 100,000 progress lines in ffmpeg-sized pieces (1 to 256 bytes each,
-//     paced so that they arrive as pieces); every call of WinShell_DataAvailable is timed.
+//     paced so that they arrive as pieces); every call of the batch engine's WinShell_DataAvailable is timed.
 //     Prints the time per 1,000 lines at the start, half-way and at the end, the longest single
 //     call (target under 16 ms, one frame) and the peak memory (VmHWM). Wall times on a busy
 //     machine hold other processes' turns; the thread's CPU time beside them does not.
@@ -139,7 +139,7 @@ void waitForBatchEnd(tq::main& window)
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!window.WinShell()->IsRunning() && !window.processing && window.nfo()->isVisible())
+        if (!window.WinShell()->IsRunning() && !window.engine()->processing() && window.nfo()->isVisible())
             loop.quit();
     });
     poll.start(5);
@@ -277,7 +277,8 @@ void consoleUnderALongRun(const QString& folder, int lines)
 
     // Every call of the handler is timed: the window's own connection is replaced by one
     // that calls the same handler between two clock readings.
-    QObject::disconnect(window.WinShell(), &tq::WinShellRunner::DataAvailable, &window, nullptr);
+    QObject::disconnect(window.WinShell(), &tq::WinShellRunner::DataAvailable, window.engine(),
+                        nullptr);
     struct Call
     {
         Clock::duration took; // wall time
@@ -289,10 +290,10 @@ void consoleUnderALongRun(const QString& folder, int lines)
     QObject::connect(window.WinShell(), &tq::WinShellRunner::DataAvailable, &window, [&] {
         const Clock::duration cpuStart = threadCpuTime();
         const Clock::time_point start = Clock::now();
-        window.WinShell_DataAvailable(window.WinShell());
+        window.engine()->WinShell_DataAvailable();
         const Clock::duration took = Clock::now() - start;
         calls.push_back(
-            {took, threadCpuTime() - cpuStart, std::llround(double(window.time) / 0.04)});
+            {took, threadCpuTime() - cpuStart, std::llround(window.engine()->progress().Time() / 0.04)});
     });
 
     QElapsedTimer timer;

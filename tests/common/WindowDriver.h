@@ -9,7 +9,9 @@
 //     QVERIFY(waitForBatchEnd(window));
 
 #include "app/App.h"
+#include "conversion/DestinationChooser.h"
 #include "conversion/main.h"
+#include "options/opt.h"
 #include "settings/ResourcesFolder.h"
 #include "WidgetChecks.h"
 
@@ -19,6 +21,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -70,6 +73,41 @@ inline int closeInEventLoop(main& window, int timeoutMs = 10000)
 {
     QTimer::singleShot(0, &window, [&window] { window.close(); });
     return execGuarded(timeoutMs);
+}
+
+// Chooses a target format with its button (1 MP4, 2 ProRes, 3 DV) as the user does; for ProRes
+// also the level (0, 2 or 3) in the options dialog, closed with OK (for another format with a
+// level, that level is chosen for ProRes first). Returns whether the window took both.
+inline bool chooseTarget(main& window, int button, int level = 0)
+{
+    QRadioButton* buttons[] = {window.Rad1(), window.Rad2(), window.Rad3()};
+    if (button != 2) {
+        // A level chosen for ProRes before another format stays the window's level.
+        if (level != 0 && !chooseTarget(window, 2, level))
+            return false;
+        QTest::mouseClick(buttons[button - 1], Qt::LeftButton);
+        return buttons[button - 1]->isChecked();
+    }
+    QTest::mouseClick(buttons[button - 1], Qt::LeftButton);
+    QTest::mouseClick(window.btnopt(), Qt::LeftButton);
+    opt* dialog = opt::existing();
+    if (!dialog)
+        return false;
+    QRadioButton* levels[] = {dialog->rad1(), dialog->rad2(), dialog->rad3()};
+    QTest::mouseClick(levels[level == 3 ? 2 : level == 2 ? 1 : 0], Qt::LeftButton);
+    QTest::mouseClick(dialog->BevelButton1(), Qt::LeftButton);
+    return QTest::qWaitFor([] { return opt::existing() == nullptr; }, 5000) &&
+           window.level == level && window.mode == QLatin1String("apple");
+}
+
+// Chooses folder as the destination through "Destination...", the folder chooser answering
+// as a user would.
+inline bool chooseDestination(main& window, const QString& folder)
+{
+    SetFolderChooser([folder](QWidget*, const QString&, const QString&) { return folder; });
+    QTest::mouseClick(window.btndest(), Qt::LeftButton);
+    SetFolderChooser({});
+    return window.newdest;
 }
 
 inline QList<QUrl> fileUrls(const QStringList& paths)
@@ -125,7 +163,7 @@ inline bool waitForBatchEnd(main& window, int timeoutMs = 60000)
 {
     return QTest::qWaitFor(
         [&] {
-            return !window.WinShell()->IsRunning() && !window.processing && !window.encoding &&
+            return !window.WinShell()->IsRunning() && !window.engine()->processing() && !window.engine()->encoding() &&
                    window.nfo()->isVisible();
         },
         timeoutMs);

@@ -143,9 +143,9 @@ void TestBatchStopAndNotice::escStopsTheBatch()
     QVERIFY(dropFiles(window, sources));
     QVERIFY(window.batchRunning());
     if (phase == "probe")
-        QTRY_VERIFY(window.WinShell()->IsRunning() && !window.encoding);
+        QTRY_VERIFY(window.WinShell()->IsRunning() && !window.engine()->encoding());
     if (phase == "encode")
-        QTRY_VERIFY_WITH_TIMEOUT(window.encoding && QFileInfo(window.currentWorkFile()).size() > 0,
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine()->encoding() && QFileInfo(window.currentWorkFile()).size() > 0,
                                  30000);
     if (phase == "between")
         QTRY_VERIFY_WITH_TIMEOUT(

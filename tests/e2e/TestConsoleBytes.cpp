@@ -192,7 +192,7 @@ void TestConsoleBytes::consoleAndBar()
     main& window = m_driver->open(false, fakeEncoderProgram());
     QList<BarSample> samples;
     connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-        if (window.encoding)
+        if (window.engine()->encoding())
             samples << BarSample{window.bar()->minimum(), window.bar()->maximum(),
                                  window.bar()->value()};
     });

@@ -126,14 +126,14 @@ void TestConversionBatches::batchOfThree()
     QList<RunEnd> ends;
     connect(window.WinShell(), &WinShellRunner::Completed, this, [&] {
         // Connected after the window's own handler: this is the state it left.
-        ends << RunEnd{!window.encoding, window.txt()->text(),
+        ends << RunEnd{!window.engine()->encoding(), window.txt()->text(),
                        consoleText(window).endsWith("[Completed]"), allDisabled(window)};
     });
 
     QVERIFY(dropFiles(window, sources));
     QCOMPARE(window.txt()->text(), position + "1/3");
     QVERIFY(allDisabled(window));
-    QVERIFY(window.processing);
+    QVERIFY(window.engine()->processing());
     QVERIFY(waitForBatchEnd(window));
 
     // probe, encode, for each of the three files.
@@ -170,21 +170,21 @@ void TestConversionBatches::batchOfThree()
     QCOMPARE(window.bar()->maximum(), 100);
     QCOMPARE(window.bar()->value(), 0);
     QCOMPARE(queueRows(window), sources);
-    QVERIFY(!window.OneMore && !window.processing && !window.encoding);
-    QCOMPARE(window.currentItem, 2);
-    QCOMPARE(window.totalItem, 2);
-    QVERIFY(window.total > 0.9f && window.total < 1.1f);
+    QVERIFY(!window.engine()->running() && !window.engine()->processing() &&
+            !window.engine()->encoding());
+    QCOMPARE(window.engine()->current(), 2);
+    QCOMPARE(window.engine()->queue().size(), 3);
+    QVERIFY(window.engine()->progress().Total() > 0.9 && window.engine()->progress().Total() < 1.1);
     for (const char* name : {"one", "two", "three"})
         QVERIFY2(isVideo(m_dir->filePath(QString("%1_[%2].mov").arg(name, tag)), codec), name);
 
-    // A single file next: its own text, and it ends after its one encode run although
-    // totalItem still holds the last batch's value.
+    // A single file next: its own text, and it ends after its one encode run.
     ends.clear();
     QVERIFY(dropFiles(window, {sources[0]}));
     QCOMPARE(window.txt()->text(), single);
     QVERIFY(waitForBatchEnd(window));
     QCOMPARE(ends.size(), 2);
-    QCOMPARE(window.totalItem, 2);
+    QCOMPARE(window.engine()->queue().size(), 1);
     QCOMPARE(consoleText(window).count("[Completed]"), 1);
     QCOMPARE(window.txt()->text(), instruction);
     QCOMPARE(window.nfo()->text(), done);
@@ -307,8 +307,7 @@ void TestConversionBatches::outputsOfOneBatchNeverShareAName()
     QVERIFY(writeFileBytes(out.filePath("clip_[MP4].mov"), "an earlier output"));
 
     main& window = m_driver->open(false, ffmpegProgram());
-    window.newdest = true;
-    window.tmpdoss = QDir::toNativeSeparators(out.path());
+    QVERIFY(chooseDestination(window, out.path()));
     QVERIFY(dropFiles(window, sources));
     QVERIFY(waitForBatchEnd(window));
 

@@ -57,10 +57,8 @@ void TestConversionFormats::formatComesOutAsChosen()
 
     m_driver.reset(new WindowDriver(m_resources.path()));
     main& window = m_driver->open(false, ffmpegProgram());
-    QRadioButton* buttons[] = {window.Rad1(), window.Rad2(), window.Rad3()};
-    QTest::mouseClick(buttons[target.button - 1], Qt::LeftButton);
+    QVERIFY(chooseTarget(window, target.button, target.level));
     QCOMPARE(window.mode, target.mode);
-    window.level = target.level;
 
     QVERIFY(dropFiles(window, {m_clip}));
     QVERIFY(waitForBatchEnd(window));

@@ -58,7 +58,7 @@ void TestConversionInterrupts::dropDuringEncodeIsIgnored()
     bool timerArmed = true;
     // On the encode run's first text, the user drags and drops another file.
     connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-        if (!window.encoding || dropped)
+        if (!window.engine()->encoding() || dropped)
             return;
         dropped = true;
         window.Timer1()->stop();
@@ -96,14 +96,14 @@ void TestConversionInterrupts::dropDuringProbeStartsTheNewBatch()
     const QString instruction = window.txt()->text();
     QList<bool> runEnds; // encoding as each run ended
     connect(window.WinShell(), &WinShellRunner::Completed, this,
-            [&] { runEnds << !window.encoding; });
+            [&] { runEnds << !window.engine()->encoding(); });
 
     QVERIFY(dropFiles(window, {stalled, clip}));
     QCOMPARE(window.txt()->text(), QString("Enconding => File 1/2"));
     QTRY_COMPARE(childProcesses("sleep").size(), 1); // the held probe
     QTest::qWait(200);
     QVERIFY(window.WinShell()->IsRunning());
-    QVERIFY(!window.encoding);
+    QVERIFY(!window.engine()->encoding());
 
     QVERIFY(dropFiles(window, {clip}));
     QCOMPARE(window.txt()->text(), QString("Encoding..."));
@@ -140,7 +140,7 @@ void TestConversionInterrupts::quittingMidEncodeLeavesNothingBehind()
     QList<qint64> encodersAtClose;
     QString work; // what the encoder writes until it has succeeded
     connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-        if (!window.encoding || sizeAtClose > 0 || QFileInfo(window.currentWorkFile()).size() == 0)
+        if (!window.engine()->encoding() || sizeAtClose > 0 || QFileInfo(window.currentWorkFile()).size() == 0)
             return;
         work = window.currentWorkFile();
         sizeAtClose = QFileInfo(work).size();

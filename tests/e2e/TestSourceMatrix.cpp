@@ -261,21 +261,19 @@ void TestSourceMatrix::everySourceToEveryTarget()
 
     m_driver.reset(new WindowDriver(m_resources.path()));
     main& window = m_driver->open(false, ffmpegProgram());
-    QRadioButton* buttons[] = {window.Rad1(), window.Rad2(), window.Rad3()};
-    QTest::mouseClick(buttons[target.button - 1], Qt::LeftButton);
-    window.level = target.level;
+    QVERIFY(chooseTarget(window, target.button, target.level));
 
     // The bar of each file: the highest value it showed, and whether it was ever busy.
     QHash<int, int> highest;
     QSet<int> busy;
     connect(window.bar(), &QProgressBar::valueChanged, &window, [&](int value) {
-        if (window.encoding)
-            highest[window.currentItem] = qMax(highest.value(window.currentItem), value);
+        if (window.engine()->encoding())
+            highest[window.engine()->current()] = qMax(highest.value(window.engine()->current()), value);
     });
     QTimer look; // the bar has no signal for its range
     connect(&look, &QTimer::timeout, &window, [&] {
-        if (window.encoding && window.bar()->maximum() == 0)
-            busy.insert(window.currentItem);
+        if (window.engine()->encoding() && window.bar()->maximum() == 0)
+            busy.insert(window.engine()->current());
     });
     look.start(10);
 

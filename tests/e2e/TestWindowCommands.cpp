@@ -70,7 +70,7 @@ void TestWindowCommands::encoderGetsTheFormatsArguments_data()
     QTest::addColumn<int>("button"); // 1, 2 or 3: the format button clicked
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("source");      // under the test folder
-    QTest::addColumn<QString>("destination"); // "" none, "out" a folder made for it, else gone
+    QTest::addColumn<QString>("destination"); // "" none; a folder chosen, "gone" then removed
     QTest::addColumn<QString>("output");      // under the test folder
     QTest::addColumn<QStringList>("formatArguments");
 
@@ -115,8 +115,8 @@ void TestWindowCommands::encoderGetsTheFormatsArguments()
     const QString sourcePath = dir.filePath(source);
     QVERIFY(dir.mkpath(QFileInfo(sourcePath).path()));
     QVERIFY(writeFileBytes(sourcePath));
-    if (destination == "out")
-        QVERIFY(dir.mkpath("out"));
+    if (!destination.isEmpty())
+        QVERIFY(dir.mkpath(destination));
 
     // The probe and the encode run log the arguments they were given.
     FakeRun probe, encode;
@@ -125,13 +125,11 @@ void TestWindowCommands::encoderGetsTheFormatsArguments()
     QVERIFY(setWindowPlans(dir.path(), probe, encode));
 
     main& window = m_driver->open(false, fakeEncoderProgram());
-    QRadioButton* buttons[] = {window.Rad1(), window.Rad2(), window.Rad3()};
-    QTest::mouseClick(buttons[button - 1], Qt::LeftButton);
-    window.level = level;
-    if (!destination.isEmpty()) {
-        window.newdest = true;
-        window.tmpdoss = QDir::toNativeSeparators(dir.filePath(destination));
-    }
+    QVERIFY(chooseTarget(window, button, level));
+    if (!destination.isEmpty())
+        QVERIFY(chooseDestination(window, dir.filePath(destination)));
+    if (destination == "gone")
+        QVERIFY(QDir(dir.filePath(destination)).removeRecursively());
 
     QVERIFY(dropFiles(window, {sourcePath}));
     QVERIFY(waitForBatchEnd(window));
@@ -139,7 +137,7 @@ void TestWindowCommands::encoderGetsTheFormatsArguments()
     const QString outputPath = dir.filePath(output);
     const QStringList expected =
         QStringList{"-y", "-i", sourcePath} + formatArguments + QStringList{outputPath};
-    QCOMPARE(window.encodeSTR, expected);
+    QCOMPARE(window.engine()->encodeArguments(), expected);
     QCOMPARE(readLines(dir.filePath("probe.args")), (QStringList{"-y", "-i", sourcePath}));
     // The encoder wrote a hidden work file beside the output, of the same ending, that then
     // took the output's name.
@@ -216,9 +214,16 @@ void TestWindowCommands::hintStaysAwayOverText()
     QTRY_VERIFY(!window.Timer1()->isActive());
     QVERIFY(!window.im()->isVisible());
 
-    // Nor while a file is being worked on.
+    // Nor while a file is being worked on: a probe run that takes its time.
+    FakeRun slowProbe;
+    slowProbe.pieces = {"Duration: 00:00:01.00, start", " "};
+    slowProbe.pauseMs = 3000;
+    QVERIFY(setWindowPlans(m_dir->path(), slowProbe, FakeRun{}));
+    const QString clip = m_dir->filePath("clip.avi");
+    QVERIFY(writeFileBytes(clip));
+    QVERIFY(dropFiles(window, {clip}));
+    QVERIFY(window.engine()->processing());
     window.OutputField()->clear();
-    window.processing = true;
     window.OutputField_DragOver(QPoint(10, 10), {}, Qt::CopyAction);
     QTRY_VERIFY(!window.Timer1()->isActive());
     QVERIFY(!window.im()->isVisible());
@@ -234,7 +239,7 @@ void TestWindowCommands::dropWithoutFilesChangesNothing()
     QVERIFY(dropUrls(window, fileUrls({m_dir->path()}))); // an empty folder
 
     QCOMPARE(queueRows(window), QStringList{"/an/earlier/batch.avi"});
-    QVERIFY(!window.processing);
+    QVERIFY(!window.engine()->processing());
     QVERIFY(!window.WinShell()->IsRunning());
     QCOMPARE(window.txt()->text(), instruction);
     QVERIFY(window.Rad1()->isEnabled());

@@ -85,10 +85,8 @@ void TestFaultsBatchFiles::outputsNeverLandOnSources()
         QVERIFY(QFile::link(m_world->path("src"), m_world->path(destination)));
 
     main& window = m_driver->open(false, ffmpegProgram());
-    if (!destination.isEmpty()) {
-        window.newdest = true;
-        window.tmpdoss = QDir::toNativeSeparators(m_world->path(destination));
-    }
+    if (!destination.isEmpty())
+        QVERIFY(chooseDestination(window, m_world->path(destination)));
     QStringList paths;
     for (const QString& item : dropped)
         paths << m_world->path(item);

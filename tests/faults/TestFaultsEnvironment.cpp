@@ -61,14 +61,13 @@ void TestFaultsEnvironment::destinationDeletedMidBatch()
     QVERIFY(QDir().mkpath(out));
 
     main& window = m_driver->open(false, ffmpegProgram());
-    window.newdest = true;
-    window.tmpdoss = QDir::toNativeSeparators(out);
+    QVERIFY(chooseDestination(window, out));
     // As the first file's encode run ends (the second's probe has started), the user deletes
     // the folder with what it holds.
     bool deleted = false;
     QString firstOutput;
     connect(window.WinShell(), &WinShellRunner::Completed, this, [&] {
-        if (deleted || window.currentItem != 1)
+        if (deleted || window.engine()->current() != 1)
             return;
         firstOutput = videoCodecOf(QDir(out).filePath("one_[MP4].mov"));
         deleted = QDir(out).removeRecursively();
@@ -119,8 +118,7 @@ void TestFaultsEnvironment::fullDestinationFailsTheFileThatRunsOut()
 
     main& window = m_driver->open(false, ffmpegProgram());
     QTest::mouseClick(window.Rad3(), Qt::LeftButton);
-    window.newdest = true;
-    window.tmpdoss = QDir::toNativeSeparators(out);
+    QVERIFY(chooseDestination(window, out));
     m_world->takeSnapshot();
     QVERIFY(dropFiles(window, sources));
     QVERIFY(waitForBatchEnd(window));

@@ -105,7 +105,7 @@ void TestFaultsInput::sourceGoneBeforeItsTurn()
     main& window = m_driver->open(false, ffmpegProgram());
     bool removed = false;
     connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-        if (!removed && window.currentItem == atRow && window.encoding == whileEncoding)
+        if (!removed && window.engine()->current() == atRow && window.engine()->encoding() == whileEncoding)
             removed = QFile::remove(sources[1]);
     });
     m_world->takeSnapshot();
@@ -146,7 +146,7 @@ void TestFaultsInput::killedEncoderFailsItsFile()
     QTimer watch;
     watch.setInterval(5);
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (!killed.isEmpty() || !window.encoding || window.currentItem != 0)
+        if (!killed.isEmpty() || !window.engine()->encoding() || window.engine()->current() != 0)
             return;
         partial = window.currentWorkFile();
         partialSize = QFileInfo(partial).size();

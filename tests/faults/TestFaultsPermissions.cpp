@@ -132,10 +132,8 @@ void TestFaultsPermissions::readOnlyDestinationFailsEveryFile()
     QCOMPARE(::chmod(QFile::encodeName(out).constData(), 0555), 0);
 
     main& window = m_driver->open(false, ffmpegProgram());
-    if (chosen) {
-        window.newdest = true;
-        window.tmpdoss = QDir::toNativeSeparators(out);
-    }
+    if (chosen)
+        QVERIFY(chooseDestination(window, out));
     m_world->takeSnapshot();
     QVERIFY(dropFiles(window, sources));
     QVERIFY(waitForBatchEnd(window));

@@ -85,9 +85,9 @@ void TestLoadBatch::twoHundredFilesInOrder()
     qint64 rssAtFile20 = 0, rssAtFile100 = 0, rssAtLastFile = 0;
     int consoleAtFile20 = 0, consoleAtLastFile = 0;
     connect(window.WinShell(), &WinShellRunner::Completed, this, [&] {
-        if (window.encoding) {
-            const QStringList& arguments = window.encodeSTR;
-            starts << Start{window.currentItem,
+        if (window.engine()->encoding()) {
+            const QStringList& arguments = window.engine()->encodeArguments();
+            starts << Start{window.engine()->current(),
                             window.txt()->text(),
                             arguments.value(arguments.indexOf("-i") + 1),
                             arguments.value(arguments.size() - 1),

@@ -132,9 +132,9 @@ void TestLoadDrop::severalHundredAtOnceWithDragsPassingOver()
     const QList<QUrl> dragged = {QUrl::fromLocalFile(m_world->path("src/" + m_loose.first())),
                                  QUrl::fromLocalFile(m_world->path("src/folder"))};
     connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-        if (!window.encoding || passedRow == window.currentItem)
+        if (!window.engine()->encoding() || passedRow == window.engine()->current())
             return;
-        passedRow = window.currentItem;
+        passedRow = window.engine()->current();
         window.Timer1()->stop();
         const int characters = window.OutputField()->document()->characterCount();
         const QString lastLine = window.OutputField()->document()->lastBlock().text();
@@ -154,8 +154,8 @@ void TestLoadDrop::severalHundredAtOnceWithDragsPassingOver()
     connect(window.WinShell(), &WinShellRunner::Completed, this, [&] {
         // Connected after the window's handler: a probe's end has started the encode run, an
         // encode run's end has already started the next file's probe.
-        if (window.encoding) {
-            encodingRow = window.currentItem;
+        if (window.engine()->encoding()) {
+            encodingRow = window.engine()->current();
             return;
         }
         const QString lastLine = window.OutputField()->document()->lastBlock().text();

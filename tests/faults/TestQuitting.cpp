@@ -90,7 +90,7 @@ void TestQuitting::quittingDuringAProbe()
         connect(window.WinShell(), &WinShellRunner::Completed, this, [&window, closeNow] {
             // Connected after the window's handler: at the end of the first file's encode
             // run, the second file's probe has just been started.
-            if (!window.encoding && window.currentItem == 1)
+            if (!window.engine()->encoding() && window.engine()->current() == 1)
                 QTimer::singleShot(700, &window, closeNow); // the probe is held
         });
     });
@@ -106,7 +106,7 @@ void TestQuitting::quittingDuringAnEncode()
     AtClose at;
     quitDuring(ffmpegProgram(), sources, {}, &at, [this](main& window, auto closeNow) {
         connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&window, closeNow] {
-            if (window.encoding && QFileInfo(window.currentWorkFile()).size() > 0)
+            if (window.engine()->encoding() && QFileInfo(window.currentWorkFile()).size() > 0)
                 closeNow();
         });
     });
@@ -124,7 +124,7 @@ void TestQuitting::quittingBetweenTwoFiles()
     quitDuring(ffmpegProgram(), sources, {"a_[MP4].mov"}, &at, [this](main& window, auto closeNow) {
         connect(window.WinShell(), &WinShellRunner::Completed, this, [&window, closeNow] {
             // In the same turn of the event loop as the first file's end.
-            if (!window.encoding && window.currentItem == 1)
+            if (!window.engine()->encoding() && window.engine()->current() == 1)
                 closeNow();
         });
     });
@@ -169,9 +169,9 @@ void TestQuitting::quitDuring(const QString& encoder, const QStringList& sources
         if (at->closed)
             return;
         at->closed = true;
-        at->encoding = window.encoding;
+        at->encoding = window.engine()->encoding();
         at->running = window.WinShell()->IsRunning();
-        at->row = window.currentItem;
+        at->row = window.engine()->current();
         at->workSize = QFileInfo(window.currentWorkFile()).size();
         at->encoders = childProcesses(); // a run just started may not be ffmpeg yet
         window.close();

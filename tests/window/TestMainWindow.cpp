@@ -366,14 +366,13 @@ private slots:
         QCOMPARE(window.droplst()->count(), 0);
         QVERIFY(window.OutputField()->toPlainText().isEmpty());
 
-        QCOMPARE(window.total, 0.0f);
-        QCOMPARE(window.time, 0.0f);
-        QVERIFY(!window.processing);
-        QVERIFY(window.encodeSTR.isEmpty());
-        QVERIFY(!window.encoding);
-        QVERIFY(!window.OneMore);
-        QCOMPARE(window.currentItem, 0);
-        QCOMPARE(window.totalItem, 0);
+        QVERIFY(!window.engine()->running());
+        QVERIFY(!window.engine()->processing());
+        QVERIFY(window.engine()->encodeArguments().isEmpty());
+        QVERIFY(!window.engine()->encoding());
+        QVERIFY(window.engine()->queue().isEmpty());
+        QCOMPARE(window.engine()->progress().Total(), 0.0);
+        QCOMPARE(window.engine()->progress().Time(), 0.0);
         QVERIFY(window.lbtmp.isEmpty());
         QCOMPARE(window.mode, QStringLiteral("mp4"));
         QVERIFY(window.isBtn);

@@ -1,0 +1,172 @@
+#pragma once
+
+// The batch: the files queued from drops, converted one after another by the encoder, each
+// with a probe run (its length and streams) and an encode run into a hidden work file that
+// takes the output's name once the run has succeeded. No window: the conversion window gives
+// it values and shows what its signals say.
+//
+//     BatchEngine engine(runner);                 // runner: the window's WinShell, or its own
+//     engine.setLanguage(french); engine.setEncoder(ffpath);
+//     engine.start(queue, {mode, level, destination});   // a drop
+//       -> fileStarted(0, n), consoleText(...)..., bar(...), timeLeft(...),
+//          fileEnded(0, Completed, ""), fileStarted(1, n), ..., batchEnded(done, failed)
+//     engine.stop();                              // Esc: the current file "[Stopped]"
+//     engine.abort();                             // quitting: nothing more is reported
+//
+// Only one encoder process exists at a time: each run is started from the end of the one
+// before. Every signal is emitted from the event loop or from a call into the engine; none
+// from inside another signal's handler of the engine.
+
+#include "conversion/BatchClock.h"
+#include "conversion/ConsoleProgress.h"
+#include "conversion/DropIntake.h"
+#include "conversion/OutputFiles.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <optional>
+
+namespace tq {
+
+class WinShellRunner;
+
+// Layer: conversion core (tq_conversion_core), no window; depends on Qt Core only.
+class BatchEngine : public QObject
+{
+    Q_OBJECT
+public:
+    // What a batch converts to; taken as the batch starts.
+    struct Target
+    {
+        QString mode = QStringLiteral("mp4"); // "mp4", "apple" or "dv"
+        int level = 0;                         // ProRes profile number
+        QString destination;                   // the outputs' folder; empty: beside each source
+    };
+
+    // How a file of the batch ended: its mark in the console.
+    enum class Outcome
+    {
+        Completed,  // "[Completed]"
+        Incomplete, // "[Incomplete]": the output is kept, but clearly shorter than the source
+        Failed,     // "[Failed]": no output
+        Stopped     // "[Stopped]": the user stopped the batch during this file
+    };
+    Q_ENUM(Outcome)
+
+    // runner: the process runner to use (the window's own control); the engine makes its own
+    // when there is none. Either way the engine alone starts and stops its runs.
+    explicit BatchEngine(WinShellRunner* runner = nullptr, QObject* parent = nullptr);
+    ~BatchEngine() override;
+
+    // The interface language of the console's lines, and the encoder program.
+    void setLanguage(bool french) { m_french = french; }
+    void setEncoder(const QString& program) { m_encoder = program; }
+    QString encoder() const { return m_encoder; }
+
+    // Starts a batch of files for target. A probe run under way (or a file failing without a
+    // run) belongs to the batch this one replaces: it is stopped and its end never reported.
+    // Nothing happens for an empty queue.
+    void start(const QList<QueuedFile>& files, const Target& target);
+    // Stops the batch under way: the encoder is stopped as when quitting, its unfinished
+    // output removed, the current file marked "[Stopped]", the files not started left, and
+    // batchStopped() emitted. Nothing happens without a batch.
+    void stop();
+    // Stops a run under way without reporting anything (the program is quitting): no encoder
+    // process outlives the engine, and no unfinished output stays.
+    void abort();
+
+    // From start() to the last file's end (or a stop).
+    bool running() const { return m_active; }
+    // A file is being worked on (a probe or encode run, or a failure on its way).
+    bool processing() const { return m_processing; }
+    // An encode run (not a probe run) is under way.
+    bool encoding() const { return m_encoding; }
+    // A probe run under way, or a file failing without a run: a drop replaces the batch.
+    bool replaceable() const;
+
+    const QList<QueuedFile>& queue() const { return m_queue; }
+    int current() const { return m_current; }
+    int completed() const { return m_completed; }
+    int failed() const { return m_failed; }
+    // The output file of the current file (empty before the first or after a failure
+    // without run), and the hidden file its encode run writes (empty when none is under way).
+    QString currentOutput() const { return m_currentOutput; }
+    QString currentWorkFile() const { return m_currentWork; }
+    // The current file's arguments for the encode run (empty before its probe has run).
+    QStringList encodeArguments() const { return m_encodeArguments; }
+    const ConsoleProgress& progress() const { return m_progress; }
+    WinShellRunner* runner() const { return m_runner; }
+
+    // The runner's two events, connected as the engine is made: a piece of console text, and
+    // the end of a run (the probe's, then the encode's).
+    void WinShell_DataAvailable();
+    void WinShell_Completed();
+
+signals:
+    // The console's text: the encoder's pieces, the engine's own lines and each file's mark.
+    void consoleText(const QString& text);
+    // File index (from 0) of count starts: its probe run, or its failure without a run.
+    void fileStarted(int index, int count);
+    // The bar: 0..100, or ConsoleProgress::Busy.
+    void bar(int value);
+    // The time left, at most twice a second during an encode run: for the current file, for
+    // the whole batch (only when it holds more than one file), and the batch's part done
+    // (0..1).
+    void timeLeft(std::optional<double> file, std::optional<double> batch, double done);
+    // File index ended with outcome; its mark is already in the console.
+    void fileEnded(int index, tq::BatchEngine::Outcome outcome);
+    // The last file has ended by itself.
+    void batchEnded(int completed, int failed);
+    // stop() ended the batch: converted, and files not converted (the current one included).
+    void batchStopped(int completed, int notConverted);
+    // A file's turn came with no encoder to run: the batch waits; the owner warns and quits.
+    void encoderMissing();
+
+private:
+    void NextFile();
+    void probeEnded();
+    void encodeEnded();
+    void finishFile(Outcome outcome, const QString& lastText);
+    void failWithoutRun(const QString& reason);
+    void removePartialOutput();
+    // Stops a run under way (or a failure on its way): its end is not reported, its work file
+    // removed. Returns whether anything was under way.
+    bool stopRun();
+    void reportTimeLeft();
+
+    WinShellRunner* m_runner = nullptr;
+    bool m_french = false;
+    QString m_encoder;
+
+    Target m_target;
+    QList<QueuedFile> m_queue;
+    int m_current = 0;
+    bool m_active = false;
+    bool m_processing = false;
+    bool m_encoding = false;
+    int m_completed = 0;
+    int m_failed = 0;
+
+    QStringList m_encodeArguments;
+    QString m_currentOutput;
+    QString m_currentWork;
+    // The current file's progress as read from the console text.
+    ConsoleProgress m_progress;
+    // The sources and outputs of this batch, so that no output lands on one of them.
+    BatchFiles m_batchFiles;
+
+    // A file failed without a run ends from the event loop, as a run's end would.
+    QTimer m_failTimer;
+    QString m_failReason;
+
+    BatchClock m_clock;
+    QElapsedTimer m_batchTime;
+    qint64 m_timeLeftShownAt = 0;
+};
+
+} // namespace tq

@@ -1,0 +1,243 @@
+// The batch engine without a window: real ffmpeg runs on lavfi clips (and the scripted encoder
+// where exact timing matters), observed only through its signals.
+
+#include <QtTest>
+
+#include "conversion/BatchEngine.h"
+#include "conversion/WinShellRunner.h"
+
+#include "FakeEncoder.h"
+#include "TestFiles.h"
+#include "TestMedia.h"
+
+#include <sys/stat.h>
+
+using namespace tq;
+using namespace tq::test;
+
+namespace {
+
+QList<QueuedFile> queued(const QStringList& paths)
+{
+    QList<QueuedFile> files;
+    for (const QString& path : paths)
+        files << QueuedFile{path, SourceProblem::None};
+    return files;
+}
+
+// Everything the engine said, in order, as one line a signal.
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(BatchEngine& engine)
+    {
+        connect(&engine, &BatchEngine::consoleText, this, [this](const QString& text) {
+            console += text;
+        });
+        connect(&engine, &BatchEngine::fileStarted, this, [this](int index, int count) {
+            events << QStringLiteral("started %1/%2").arg(index).arg(count);
+        });
+        connect(&engine, &BatchEngine::fileEnded, this,
+                [this](int index, BatchEngine::Outcome outcome) {
+                    events << QStringLiteral("ended %1 %2")
+                                  .arg(index)
+                                  .arg(QMetaEnum::fromType<BatchEngine::Outcome>().valueToKey(
+                                      int(outcome)));
+                });
+        connect(&engine, &BatchEngine::batchEnded, this, [this](int completed, int failed) {
+            events << QStringLiteral("batch %1 %2").arg(completed).arg(failed);
+        });
+        connect(&engine, &BatchEngine::batchStopped, this, [this](int completed, int left) {
+            events << QStringLiteral("stopped %1 %2").arg(completed).arg(left);
+        });
+        connect(&engine, &BatchEngine::encoderMissing, this,
+                [this] { events << QStringLiteral("no encoder"); });
+        connect(&engine, &BatchEngine::bar, this, [this](int value) { bars << value; });
+    }
+    QStringList events;
+    QString console;
+    QList<int> bars;
+};
+
+} // namespace
+
+class TestBatchEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void convertsEveryFileInOrder();
+    void failsWithoutRunAndGoesOn();
+    void stopDuringEncode_data();
+    void stopDuringEncode();
+    void startDuringProbeReplacesBatch();
+    void missingEncoderIsSaid();
+
+private:
+    QTemporaryDir m_clips;
+    QString m_clip;
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestBatchEngine::initTestCase()
+{
+    if (!haveEncoder())
+        QSKIP("ffmpeg is not installed");
+    QVERIFY(m_clips.isValid());
+    m_clip = makeClip(m_clips.path(), "clip.avi", 1.0, 160, 120, true);
+    QVERIFY(!m_clip.isEmpty());
+}
+
+void TestBatchEngine::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+void TestBatchEngine::cleanup()
+{
+    clearWindowPlans();
+}
+
+void TestBatchEngine::convertsEveryFileInOrder()
+{
+    QStringList sources;
+    for (const char* name : {"a.avi", "b.avi", "c.avi"})
+        sources << copyInto(m_clip, m_dir->path(), name);
+
+    BatchEngine engine;
+    engine.setEncoder(ffmpegProgram());
+    Recorder seen(engine);
+    QSignalSpy ended(&engine, &BatchEngine::batchEnded);
+    QSignalSpy timeLeft(&engine, &BatchEngine::timeLeft);
+    engine.start(queued(sources), {QStringLiteral("mp4"), 0, QString()});
+    QVERIFY(engine.running());
+    QVERIFY(ended.wait(60000));
+
+    QCOMPARE(seen.events, QStringList({"started 0/3", "ended 0 Completed", "started 1/3",
+                                       "ended 1 Completed", "started 2/3", "ended 2 Completed",
+                                       "batch 3 0"}));
+    QCOMPARE(seen.console.count("[Completed]"), 3);
+    QVERIFY(seen.console.contains("Duration: 00:00:01"));
+    QVERIFY2(seen.bars.contains(100) || seen.bars.contains(ConsoleProgress::Busy),
+             qPrintable(QString::number(seen.bars.size())));
+    QVERIFY(!engine.running() && !engine.processing() && !engine.encoding());
+    QCOMPARE(engine.completed(), 3);
+    QCOMPARE(engine.failed(), 0);
+    for (const char* name : {"a", "b", "c"})
+        QVERIFY2(isVideo(m_dir->filePath(QString("%1_[MP4].mov").arg(name))), name);
+    // The batch's share done only grows, and never passes the whole.
+    double before = 0.0;
+    for (const QList<QVariant>& report : timeLeft) {
+        const double done = report.at(2).toDouble();
+        QVERIFY2(done >= before && done <= 1.0, qPrintable(QString::number(done)));
+        before = done;
+    }
+    QVERIFY(QDir(m_dir->path()).entryList({".*part*"}, QDir::Hidden | QDir::Files).isEmpty());
+}
+
+void TestBatchEngine::failsWithoutRunAndGoesOn()
+{
+    const QString pipe = m_dir->filePath("pipe.avi");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString clip = copyInto(m_clip, m_dir->path(), "clip.avi");
+
+    BatchEngine engine;
+    engine.setEncoder(ffmpegProgram());
+    engine.setLanguage(true);
+    Recorder seen(engine);
+    QSignalSpy ended(&engine, &BatchEngine::batchEnded);
+    engine.start({{pipe, SourceProblem::None}, {"/tmp/n\uFFFDme.avi", SourceProblem::NameNotUtf8},
+                  {clip, SourceProblem::None}},
+                 {QStringLiteral("dv"), 0, QString()});
+    // The failure comes from the event loop, not from inside start().
+    QCOMPARE(seen.events, QStringList({"started 0/3"}));
+    QVERIFY(ended.wait(60000));
+
+    QCOMPARE(seen.events, QStringList({"started 0/3", "ended 0 Failed", "started 1/3",
+                                       "ended 1 Failed", "started 2/3", "ended 2 Completed",
+                                       "batch 1 2"}));
+    QVERIFY(seen.console.contains("Pas un fichier ordinaire"));
+    QVERIFY(seen.console.contains("Nom de fichier hors UTF-8"));
+    QVERIFY(isVideo(m_dir->filePath("clip_[DV].mov"), "dvvideo"));
+}
+
+void TestBatchEngine::stopDuringEncode_data()
+{
+    QTest::addColumn<bool>("duringProbe");
+    QTest::newRow("during the probe") << true;
+    QTest::newRow("during the encode") << false;
+}
+
+void TestBatchEngine::stopDuringEncode()
+{
+    QFETCH(bool, duringProbe);
+    // A run that takes its time, probe or encode, writing a work file as the encoder would.
+    FakeRun probe, encode;
+    probe.pieces = {"Duration: 00:00:10.00, start: 0", "\n"};
+    encode.pieces = {"frame=1 time=00:00:01.00 speed=1x\r", "frame=2 time=00:00:02.00 speed=1x\r"};
+    encode.writeOutput = true;
+    encode.outputBytes = "partial";
+    (duringProbe ? probe : encode).pauseMs = 10000;
+    QVERIFY(setWindowPlans(m_dir->path(), probe, encode));
+    const QString a = copyInto(m_clip, m_dir->path(), "a.avi");
+    const QString b = copyInto(m_clip, m_dir->path(), "b.avi");
+
+    BatchEngine engine;
+    engine.setEncoder(fakeEncoderProgram());
+    Recorder seen(engine);
+    engine.start(queued({a, b}), {QStringLiteral("mp4"), 0, QString()});
+    if (!duringProbe)
+        QTRY_VERIFY_WITH_TIMEOUT(engine.encoding() && QFileInfo(engine.currentWorkFile()).size() > 0,
+                                 10000);
+    const QString work = engine.currentWorkFile();
+    engine.stop();
+
+    QCOMPARE(seen.events, QStringList({"started 0/2", "stopped 0 2"}));
+    QVERIFY(seen.console.endsWith("[Stopped]"));
+    QVERIFY(!engine.running() && !engine.processing() && !engine.encoding());
+    QVERIFY(!engine.runner()->IsRunning());
+    if (!duringProbe)
+        QVERIFY2(!QFile::exists(work), qPrintable(work));
+    QVERIFY(!QFile::exists(m_dir->filePath("a_[MP4].mov")));
+    // Nothing more is said after the stop.
+    QTest::qWait(300);
+    QCOMPARE(seen.events.size(), 2);
+}
+
+void TestBatchEngine::startDuringProbeReplacesBatch()
+{
+    const QString slow = copyInto(m_clip, m_dir->path(), "slow.avi");
+    const QString other = copyInto(m_clip, m_dir->path(), "other.avi");
+    const QString encoder = encoderWithSlowProbe(m_dir->path(), "slow.avi");
+    QVERIFY(!encoder.isEmpty());
+
+    BatchEngine engine;
+    engine.setEncoder(encoder);
+    Recorder seen(engine);
+    QSignalSpy ended(&engine, &BatchEngine::batchEnded);
+    engine.start(queued({slow}), {QStringLiteral("mp4"), 0, QString()});
+    QTRY_VERIFY(engine.replaceable());
+    engine.start(queued({other}), {QStringLiteral("mp4"), 0, QString()});
+    QVERIFY(ended.wait(60000));
+
+    QCOMPARE(seen.events,
+             QStringList({"started 0/1", "started 0/1", "ended 0 Completed", "batch 1 0"}));
+    QVERIFY(isVideo(m_dir->filePath("other_[MP4].mov")));
+    QVERIFY(!QFile::exists(m_dir->filePath("slow_[MP4].mov")));
+}
+
+void TestBatchEngine::missingEncoderIsSaid()
+{
+    const QString clip = copyInto(m_clip, m_dir->path(), "clip.avi");
+    BatchEngine engine;
+    Recorder seen(engine);
+    engine.start(queued({clip}), {QStringLiteral("mp4"), 0, QString()});
+    QCOMPARE(seen.events, QStringList({"started 0/1", "no encoder"}));
+    QVERIFY(!engine.runner()->IsRunning());
+}
+
+QTEST_GUILESS_MAIN(TestBatchEngine)
+#include "TestBatchEngine.moc"
