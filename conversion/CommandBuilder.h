@@ -7,11 +7,17 @@
 //     QString output = OutputPathFor(source, mode, destinationFolder);
 //     output = UniqueOutput(output, [&](auto& p) { return batchFiles.taken(p); });
 //     batchFiles.addOutput(output);                    // BatchFiles: see OutputFiles.h
-//     encodeSTR = EncodeArguments(source, output, mode, level);
 //     WinShell->Start(ffpath, ProbeArguments(source));
+//     ... the probe's text read by ConsoleProgress, the probe ended:
+//     encodeSTR = EncodeArguments(source, output, mode, level, progress.Picture());
 //
 // The encoder is always started with a program and an argument list, never through a shell,
 // so a file name holding quotes, "$(...)", backticks or ";" is just a name.
+//
+// What the probe says of the picture (SourcePicture) decides what depends on the source: the
+// H.264 level, how interlaced pictures are handled, which colour matrix the pixels are
+// converted to and how the output is tagged. Without it (a default SourcePicture) each format
+// still gets a list that takes every source, deciding per frame what a filter can decide.
 
 #include <QSet>
 #include <QString>
@@ -57,15 +63,51 @@ QString UniqueOutput(const QString& output, const std::function<bool(const QStri
 // takes at most 255 bytes of UTF-8.
 QString FittedFileName(const QString& stem, const QString& ending);
 
+// What the probe run printed of the source's picture: its first video stream that is not an
+// attached picture (cover art). ConsoleProgress::Picture() reads it; a field the probe did
+// not print stays empty or 0.
+struct SourcePicture
+{
+    enum class Fields
+    {
+        Unknown,
+        Progressive,
+        TopFirst, // the top field is shown first
+        BottomFirst,
+        Interlaced // which field comes first is not said plainly: each frame's own mark tells
+    };
+
+    int width = 0; // as stored, before any turn the container asks for
+    int height = 0;
+    double rate = 0.0;   // frames per second, as the encoder will take it; 0 when unknown
+    QString pixelFormat; // the encoder's names: "yuv420p", "rgb24", "yuv420p10le", ...
+    QString range;       // "tv", "pc" or empty
+    QString matrix;      // "bt709", "bt470bg", "smpte170m", "bt2020nc", ... or empty
+    QString primaries;   // "bt709", "bt470bg", "bt2020", ... or empty
+    QString transfer;    // "bt709", "smpte170m", "smpte2084", "arib-std-b67", ... or empty
+    Fields fields = Fields::Unknown;
+
+    // A video stream line was read (its size at least).
+    bool known() const { return width > 0 && height > 0; }
+    bool operator==(const SourcePicture&) const = default;
+};
+
 // The probe run's arguments: {"-y", "-i", source}.
 QStringList ProbeArguments(const QString& source);
 
 // The format's own arguments, as the words a shell makes of the format's argument text.
-// level is the ProRes profile number (0, 2 or 3); the other formats ignore it.
-QStringList FormatArguments(const QString& mode, int level);
+// level is the ProRes profile number (0, 2 or 3); the other formats ignore it. picture is what
+// the probe said of the source; a default one stands for a probe that said nothing.
+QStringList FormatArguments(const QString& mode, int level,
+                            const SourcePicture& picture = SourcePicture());
 
 // The encode run's arguments: the probe's arguments, the format's arguments, the output.
 QStringList EncodeArguments(const QString& source, const QString& output, const QString& mode,
-                            int level);
+                            int level, const SourcePicture& picture = SourcePicture());
+
+// Whether an H.264 picture of width x height pixels at rate frames a second fits level 3.0
+// (frame size, macroblocks per second and the longest side, as the standard's level table
+// gives them). False when the size or the rate is unknown (0).
+bool FitsH264Level30(int width, int height, double rate);
 
 } // namespace tq

@@ -56,19 +56,19 @@ inline MediaInfo expectedMedia(const char* videoCodec, const char* profile, cons
     return info;
 }
 
-// ProRes leaves the audio to the .mov container's default codec and keeps the source's rate
-// and channels; DV is run with a ProRes level set, which it must ignore.
+// ProRes takes 24-bit PCM at 48 kHz and keeps the source's channels; DV is run with a ProRes
+// level set, which it must ignore.
 inline const QList<TargetFormat>& targetFormats()
 {
     static const QList<TargetFormat> formats{
         {"MP4", "mp4", 1, 0, "MP4",
          expectedMedia("h264", "Constrained Baseline", "yuv420p", {320, 240}, "aac", 44100, 2)},
         {"ProRes level 0", "apple", 2, 0, "VURirUvi",
-         expectedMedia("prores", "Proxy", "yuv422p10le", {320, 240}, "aac", 44100, 1)},
+         expectedMedia("prores", "Proxy", "yuv422p10le", {320, 240}, "pcm_s24le", 48000, 1)},
         {"ProRes level 2", "apple", 2, 2, "VURirUvi",
-         expectedMedia("prores", "Standard", "yuv422p10le", {320, 240}, "aac", 44100, 1)},
+         expectedMedia("prores", "Standard", "yuv422p10le", {320, 240}, "pcm_s24le", 48000, 1)},
         {"ProRes level 3", "apple", 2, 3, "VURirUvi",
-         expectedMedia("prores", "HQ", "yuv422p10le", {320, 240}, "aac", 44100, 1)},
+         expectedMedia("prores", "HQ", "yuv422p10le", {320, 240}, "pcm_s24le", 48000, 1)},
         {"DV", "dv", 3, 3, "DV",
          expectedMedia("dvvideo", "", "yuv420p", {720, 576}, "pcm_s16le", 48000, 2)},
     };
@@ -83,38 +83,89 @@ inline void addTargetFormatRows()
         QTest::newRow(targetFormats().at(i).row) << i;
 }
 
-// The words of each format's encode command between the source and the output: the formats'
+// The words of each format's encode command between the source and the output when the probe
+// said nothing of the picture: the first video (not cover art) and sound streams, the formats'
 // base texts, with what every kind of source needs (a 4:2:2 10-bit pixel format for ProRes,
-// even sizes for the 4:2:x encoders, PAL DV's 4:2:0 and a length-keeping 25 fps).
+// even sizes for the 4:2:x encoders, interlaced frames deinterlaced, PAL DV's 4:2:0 in a true
+// 4:3 or 16:9 picture, BT.601 and a length-keeping 25 fps). MP4 leaves the level to the
+// encoder, ProRes takes 24-bit PCM.
 inline QStringList mp4ArgumentWords()
 {
-    return {"-movflags",   "+faststart", "-c:v",
-            "libx264",     "-crf",       "16",
-            "-pix_fmt",    "yuv420p",    "-preset",
-            "ultrafast",   "-profile:v", "baseline",
-            "-level",      "3.0",        "-tune",
-            "zerolatency", "-vf",        "crop=trunc(iw/2)*2:trunc(ih/2)*2",
-            "-c:a",        "aac",        "-strict",
-            "-2",          "-b:a",       "360k",
-            "-ac",         "2",          "-ar",
+    return {"-map",
+            "0:V:0?",
+            "-map",
+            "0:a:0?",
+            "-movflags",
+            "+faststart",
+            "-c:v",
+            "libx264",
+            "-crf",
+            "16",
+            "-pix_fmt",
+            "yuv420p",
+            "-preset",
+            "ultrafast",
+            "-profile:v",
+            "baseline",
+            "-tune",
+            "zerolatency",
+            "-vf",
+            "bwdif=mode=send_frame:parity=auto:deint=interlaced,crop=trunc(iw/2)*2:trunc(ih/2)*2",
+            "-c:a",
+            "aac",
+            "-strict",
+            "-2",
+            "-b:a",
+            "360k",
+            "-ac",
+            "2",
+            "-ar",
             "44100"};
 }
 
 inline QStringList proresArgumentWords(const QString& level)
 {
-    return {"-vcodec",  "prores",      "-profile:v", level,
-            "-pix_fmt", "yuv422p10le", "-vf",        "crop=trunc(iw/2)*2:ih"};
+    return {
+        "-map",       "0:V:0?",
+        "-map",       "0:a:0?",
+        "-vcodec",    "prores",
+        "-profile:v", level,
+        "-pix_fmt",   "yuv422p10le",
+        "-vf",        "bwdif=mode=send_frame:parity=auto:deint=interlaced,crop=trunc(iw/2)*2:ih",
+        "-acodec",    "pcm_s24le",
+        "-ar",        "48000"};
 }
 
 inline QStringList dvArgumentWords()
 {
-    return {"-vf",      "scale=720:576,fps=25",
-            "-r",       "25",
-            "-vcodec",  "dvvideo",
-            "-pix_fmt", "yuv420p",
-            "-acodec",  "pcm_s16le",
-            "-ac",      "2",
-            "-ar",      "48000"};
+    return {"-map",
+            "0:V:0?",
+            "-map",
+            "0:a:0?",
+            "-vf",
+            "bwdif=mode=send_frame:parity=auto:deint=interlaced,"
+            "scale=w='max(4,if(gte(dar,16/9),720,if(gte(dar,1.5396),4*floor(405*dar/4+0.5),"
+            "if(gte(dar,4/3),720,4*floor(540*dar/4+0.5)))))'"
+            ":h='max(4,if(gte(dar,16/9),4*floor(256/dar+0.5),if(gte(dar,1.5396),576,"
+            "if(gte(dar,4/3),4*floor(192/dar+0.5),576))))'"
+            ":out_color_matrix=bt601:out_range=tv,format=yuv420p,"
+            "pad=720:576:(ow-iw)/2:(oh-ih)/2,setsar=r='if(gte(dar,1.5396),64/45,16/15)',fps=25,"
+            "setparams=field_mode=prog:range=tv:color_primaries=bt470bg:color_trc=bt709:"
+            "colorspace=bt470bg",
+            "-r",
+            "25",
+            "-vcodec",
+            "dvvideo",
+            "-pix_fmt",
+            "yuv420p",
+            "-field_order",
+            "progressive",
+            "-acodec",
+            "pcm_s16le",
+            "-ac",
+            "2",
+            "-ar",
+            "48000"};
 }
 
 // What of got differs from want, one line per field; empty when they agree. The duration

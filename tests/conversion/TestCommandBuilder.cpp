@@ -6,6 +6,8 @@
 using namespace tq;
 using namespace tq::test;
 
+Q_DECLARE_METATYPE(tq::SourcePicture)
+
 class TestCommandBuilder : public QObject
 {
     Q_OBJECT
@@ -22,7 +24,32 @@ private slots:
     void argumentLists();
     void oddNamesStayOneArgument_data();
     void oddNamesStayOneArgument();
+    void levelThreeWhereItFits_data();
+    void levelThreeWhereItFits();
+    void argumentsFollowThePicture_data();
+    void argumentsFollowThePicture();
 };
+
+namespace {
+
+SourcePicture picture(int width, int height, double rate, const char* pixelFormat,
+                      SourcePicture::Fields fields, const char* matrix = "",
+                      const char* primaries = "", const char* transfer = "")
+{
+    SourcePicture made;
+    made.width = width;
+    made.height = height;
+    made.rate = rate;
+    made.pixelFormat = pixelFormat;
+    made.range = "tv";
+    made.matrix = matrix;
+    made.primaries = primaries;
+    made.transfer = transfer;
+    made.fields = fields;
+    return made;
+}
+
+} // namespace
 
 void TestCommandBuilder::extensionOfWholePath_data()
 {
@@ -290,6 +317,137 @@ void TestCommandBuilder::oddNamesStayOneArgument()
     QCOMPARE(encode.last(), output);
     QCOMPARE(encode.count(source), 1);
     QVERIFY2(!output.startsWith('-'), qPrintable(output));
+}
+
+void TestCommandBuilder::levelThreeWhereItFits_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("PAL SD: 1,620 macroblocks, 40,500 a second") << 720 << 576 << 25.0 << true;
+    QTest::newRow("NTSC SD at 29.97") << 720 << 480 << 29.97 << true;
+    QTest::newRow("PAL SD at 50: too many a second") << 720 << 576 << 50.0 << false;
+    QTest::newRow("720p: too many a frame") << 1280 << 720 << 25.0 << false;
+    QTest::newRow("a side of 113 macroblocks") << 1808 << 16 << 25.0 << true;
+    QTest::newRow("a side of 114 macroblocks") << 1824 << 16 << 25.0 << false;
+    QTest::newRow("rate unknown") << 320 << 240 << 0.0 << false;
+    QTest::newRow("size unknown") << 0 << 0 << 25.0 << false;
+}
+
+void TestCommandBuilder::levelThreeWhereItFits()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, rate);
+    QFETCH(bool, fits);
+    QCOMPARE(FitsH264Level30(width, height, rate), fits);
+    // Fitting, the label is 3.0; otherwise the encoder chooses it.
+    const QStringList arguments = FormatArguments(
+        "mp4", 0, picture(width, height, rate, "yuv420p", SourcePicture::Fields::Progressive));
+    QCOMPARE(arguments.contains("-level"), fits);
+    if (fits)
+        QCOMPARE(arguments.at(arguments.indexOf("-level") + 1), QString("3.0"));
+}
+
+void TestCommandBuilder::argumentsFollowThePicture_data()
+{
+    using F = SourcePicture::Fields;
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<SourcePicture>("source");
+    QTest::addColumn<QStringList>("present"); // each found in the joined arguments
+    QTest::addColumn<QStringList>("absent");
+
+    const SourcePicture i1080 = picture(1920, 1080, 29.97, "yuv420p", F::TopFirst);
+    const SourcePicture swapped = picture(1920, 1080, 25, "yuv420p", F::Interlaced);
+    const SourcePicture pal =
+        picture(720, 576, 25, "yuv422p", F::Progressive, "bt470bg", "bt470bg", "bt709");
+    const SourcePicture hdr =
+        picture(3840, 2160, 25, "yuv420p10le", F::Progressive, "bt2020nc", "bt2020", "smpte2084");
+    const SourcePicture screen = picture(1280, 720, 25, "rgb24", F::Progressive);
+    const SourcePicture smallScreen = picture(640, 480, 25, "bgra", F::Unknown);
+    const SourcePicture hd709 =
+        picture(1920, 1080, 25, "yuv420p", F::Progressive, "bt709", "bt709", "bt709");
+
+    QTest::newRow("MP4, 1080i: deinterlaced frame by frame, untagged HD taken as BT.709")
+        << "mp4" << i1080
+        << QStringList{"bwdif=mode=send_frame:parity=auto:deint=interlaced,",
+                       "in_color_matrix=bt709:out_color_matrix=bt709",
+                       "color_primaries=bt709:color_trc=bt709:colorspace=bt709"}
+        << QStringList{"-level", "ildct", "field_order"};
+    QTest::newRow("MP4, PAL SD: level 3.0, BT.601 kept, nothing to deinterlace")
+        << "mp4" << pal
+        << QStringList{"-level 3.0", "in_color_matrix=bt601:out_color_matrix=bt601",
+                       "color_primaries=bt470bg:color_trc=bt709:colorspace=bt470bg"}
+        << QStringList{"bwdif"};
+    QTest::newRow("MP4, HD screen recording: RGB to BT.709")
+        << "mp4" << screen << QStringList{"scale=out_color_matrix=bt709:out_range=tv,"}
+        << QStringList{"bwdif", "in_color_matrix", "-level"};
+    QTest::newRow("MP4, SD screen recording: RGB to BT.601")
+        << "mp4" << smallScreen
+        << QStringList{"scale=out_color_matrix=bt601:out_range=tv,",
+                       "color_primaries=bt709:color_trc=bt709:colorspace=smpte170m"}
+        << QStringList{"bwdif", "in_color_matrix"};
+    QTest::newRow("MP4, HDR10: tone-mapped to SDR BT.709")
+        << "mp4" << hdr
+        << QStringList{"zscale=tin=smpte2084:pin=bt2020:min=bt2020nc:rin=limited:t=linear",
+                       "tonemap=tonemap=mobius", "zscale=t=bt709:m=bt709:r=limited,format=yuv420p",
+                       "colorspace=bt709"}
+        << QStringList{"smpte2084,", "color_trc=smpte2084"};
+    QTest::newRow("ProRes, 1080i: fields kept, top first in stream and container")
+        << "apple" << i1080
+        << QStringList{"scale=interl=1:", "field_mode=tff:", "-flags +ildct -field_order tt"}
+        << QStringList{"bwdif"};
+    QTest::newRow("ProRes, field order in doubt: deinterlaced frame by frame")
+        << "apple" << swapped << QStringList{"bwdif=mode=send_frame"}
+        << QStringList{"ildct", "field_order", "interl=1"};
+    QTest::newRow("ProRes, BT.601 625: a matrix code ProRes has, primaries kept")
+        << "apple" << pal
+        << QStringList{"color_primaries=bt470bg:color_trc=bt709:colorspace=smpte170m"}
+        << QStringList{"colorspace=bt470bg"};
+    QTest::newRow("ProRes, HDR10: kept as it is")
+        << "apple" << hdr
+        << QStringList{"color_primaries=bt2020:color_trc=smpte2084:colorspace=bt2020nc"}
+        << QStringList{"tonemap", "zscale"};
+    QTest::newRow("DV, 1080i: fields to fields, bottom first")
+        << "dv" << i1080 << QStringList{"bwdif=mode=send_field:",
+                                        "in_color_matrix=bt709:out_color_matrix=bt601",
+                                        "format=yuv422p,",
+                                        "fps=50,interlace=scan=bff,scale=interl=1,format=yuv420p",
+                                        "field_mode=bff:",
+                                        "-field_order bb"}
+        << QStringList{"fps=25", "send_frame"};
+    QTest::newRow("DV, interlaced in doubt: still fields, each frame says its order")
+        << "dv" << swapped << QStringList{"bwdif=mode=send_field:parity=auto", "-field_order bb"}
+        << QStringList{"fps=25"};
+    QTest::newRow("DV, progressive BT.709: BT.601, progressive frames")
+        << "dv" << hd709
+        << QStringList{"in_color_matrix=bt709:out_color_matrix=bt601", "format=yuv420p,pad=",
+                       "fps=25,setparams=field_mode=prog:", "-field_order progressive"}
+        << QStringList{"bwdif", "interlace"};
+    QTest::newRow("DV, HDR10: tone-mapped to BT.601")
+        << "dv" << hdr
+        << QStringList{"tonemap=tonemap=mobius", "zscale=t=bt709:m=bt470bg:r=limited",
+                       "colorspace=bt470bg"}
+        << QStringList{"color_trc=smpte2084", "out_color_matrix"};
+}
+
+void TestCommandBuilder::argumentsFollowThePicture()
+{
+    QFETCH(QString, mode);
+    QFETCH(SourcePicture, source);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    const QStringList arguments = FormatArguments(mode, 3, source);
+    const QString joined = arguments.join(' ');
+    for (const QString& text : present)
+        QVERIFY2(joined.contains(text), qPrintable("missing " + text + " in " + joined));
+    for (const QString& text : absent)
+        QVERIFY2(!joined.contains(text), qPrintable("unexpected " + text + " in " + joined));
+    // Still the first real video and sound, one argument a word.
+    QCOMPARE(arguments.mid(0, 4), (QStringList{"-map", "0:V:0?", "-map", "0:a:0?"}));
+    for (const QString& word : arguments)
+        QVERIFY2(!word.isEmpty() && !word.contains(' ') && !word.contains('"'), qPrintable(word));
 }
 
 QTEST_GUILESS_MAIN(TestCommandBuilder)
