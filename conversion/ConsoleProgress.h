@@ -26,13 +26,24 @@
 // ("Duration: N/A", or none at all) the bar is busy during the encode run.
 //
 // The probe's text also tells which kinds of streams the source holds (its "Stream #0:n: Video:"
-// lines), and the encode run's last position how long the output came out: ShortOutput() is
-// true when it fell clearly short of the probed length (a source cut short, whose encoder still
-// ends with status 0).
+// lines; an attached picture, cover art, is not video), what its picture is (Picture(), for
+// the encode run's arguments), and the encode run's last position how long the output came
+// out: ShortOutput() is true when it fell clearly short of the source's length (a source cut
+// short, whose encoder still ends with status 0).
+//
+// The source's length is that of its longest audio or video stream where the probe lists the
+// streams' own lengths (Matroska's DURATION tags): a subtitle cue or an attachment may make
+// the container's "Duration:" far longer than any picture or sound an output can hold.
+// Otherwise it is the container's "Duration:".
+//
+// Every piece costs time in proportion to its own length, whatever came before, and what is
+// kept between pieces is bounded.
 
 #include <optional>
 
 #include <QString>
+
+#include "conversion/CommandBuilder.h"
 
 namespace tq {
 
@@ -60,7 +71,8 @@ public:
     // A piece of the encode run's text. Returns true when Bar() changed.
     bool EncodeText(const QString& piece);
 
-    // The source's length in seconds; 0 while unknown.
+    // The source's length in seconds; 0 while unknown. From StartEncode() on, the longest of
+    // its first video and first audio stream where the probe gave both their lengths.
     double Total() const { return m_total.value_or(0.0); }
     bool DurationKnown() const { return m_total.has_value(); }
     // The last position read in the encode run, in seconds (may be negative at the start).
@@ -71,9 +83,12 @@ public:
     // the run began); 0 while none was read or it said N/A.
     double Speed() const { return m_speed; }
 
-    // The probe's text listed at least one stream, and whether one of them is video.
+    // The probe's text listed at least one stream (of any kind), and whether one of them is
+    // video: an attached picture (cover art) is not.
     bool StreamsListed() const { return m_streams > 0; }
-    bool HasVideo() const { return m_videoStreams > 0; }
+    bool HasVideo() const { return m_picture.has_value(); }
+    // What the probe said of the first video stream; a default SourcePicture when none.
+    SourcePicture Picture() const { return m_picture.value_or(SourcePicture()); }
 
     // A position was read in the encode run, and the last one lies more than a second and more
     // than 5 % short of the known length. False whenever either is unknown.
@@ -81,6 +96,7 @@ public:
 
 private:
     void readStreamLines(const QString& piece);
+    void readProbeLine(QStringView line);
     void readSpeed(const QString& piece);
 
     enum class Stage
@@ -99,8 +115,18 @@ private:
     double m_speed = 0.0;
     QString m_speedTail; // unfinished speed= at the end of the previous piece
     int m_streams = 0;
-    int m_videoStreams = 0;
-    QString m_probeLine; // unfinished last line of the probe's text
+    std::optional<SourcePicture> m_picture; // the first video stream
+    bool m_audioListed = false;
+    std::optional<double> m_videoLength, m_audioLength; // the first video and audio stream's
+    enum class Role
+    {
+        None,
+        FirstVideo,
+        FirstAudio
+    };
+    Role m_lastStream = Role::None; // whose metadata the probe lines now give
+    QString m_probeLine;            // unfinished last line of the probe's text
+    bool m_probeLineTooLong = false;
 };
 
 } // namespace tq

@@ -57,6 +57,11 @@ private slots:
     void streamKinds();
     void shortOutput_data();
     void shortOutput();
+    void pictureFromTheProbe_data();
+    void pictureFromTheProbe();
+    void lengthOfTheStreamsAnOutputHolds_data();
+    void lengthOfTheStreamsAnOutputHolds();
+    void speedAfterEndlessText();
 };
 
 void TestConsoleProgress::clockTimes_data()
@@ -273,6 +278,26 @@ void TestConsoleProgress::streamKinds_data()
         << QStringList{"Input #0, png_pipe, from 'a.png':\r  Duration: N/A, bitrate: N/A\r",
                        "  Stream #0:0: Video: png, rgb24(pc), 320x240, 25 tbr\r"}
         << true << true;
+    // Cover art: a picture beside the sound, not video.
+    QTest::newRow("m4a with cover art")
+        << QStringList{"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'a.m4a':\n"
+                       "  Duration: 00:00:03.00, start: 0.000000, bitrate: 100 kb/s\n"
+                       "  Stream #0:0[0x1](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, "
+                       "mono, fltp, 69 kb/s (default)\n",
+                       "  Stream #0:1[0x0]: Video: mjpeg (Baseline), yuvj420p(pc, "
+                       "bt470bg/unknown/unknown), 600x600 [SAR 1:1 DAR 1:1], 90k tbr, 90k tbn "
+                       "(attached pic)\n"}
+        << true << false;
+    QTest::newRow("mp3 with a picture, its metadata after it")
+        << QStringList{"  Stream #0:0: Audio: mp3, 44100 Hz, mono, fltp, 64 kb/s\n"
+                       "  Stream #0:1: Video: png, rgb24(pc), 600x600, 90k tbr, 90k tbn "
+                       "(attached pic)\n    Metadata:\n      title           : Video: cover\n"}
+        << true << false;
+    QTest::newRow("cover art listed before the video")
+        << QStringList{"  Stream #0:0: Video: mjpeg, yuvj420p(pc), 600x600, 90k tbr (attached "
+                       "pic)\n  Stream #0:1: Video: h264 (High), yuv420p(progressive), 320x240, "
+                       "25 fps, 25 tbr, 1k tbn\n"}
+        << true << true;
     QTest::newRow("not media at all")
         << QStringList{"a.txt: Invalid data found when processing input\n"} << false << false;
     QTest::newRow("a stream line never ended")
@@ -324,6 +349,157 @@ void TestConsoleProgress::shortOutput()
     for (const QString& position : positions)
         progress.EncodeText("size=  1kB time=" + position + " bitrate=1k\r");
     QCOMPARE(progress.ShortOutput(), isShort);
+}
+
+void TestConsoleProgress::pictureFromTheProbe_data()
+{
+    using F = SourcePicture::Fields;
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("size"); // "WxH"
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("pixelFormat");
+    QTest::addColumn<QString>("colour"); // "range matrix/primaries/transfer"
+    QTest::addColumn<int>("fields");
+
+    // Lines as Debian's ffmpeg 5.1 prints them.
+    QTest::newRow("1080i MPEG-2 in a transport stream")
+        << "Stream #0:0[0x100]: Video: mpeg2video (Main) ([2][0][0][0] / 0x0002), yuv420p(tv, "
+           "top first), 1920x1080 [SAR 1:1 DAR 16:9], 29.97 fps, 29.97 tbr, 90k tbn"
+        << "1920x1080" << 29.97 << "yuv420p"
+        << "tv //" << int(F::TopFirst);
+    QTest::newRow("HDR10 HEVC")
+        << "Stream #0:0[0x1](und): Video: hevc (Main 10) (hvc1 / 0x31637668), yuv420p10le(tv, "
+           "bt2020nc/bt2020/smpte2084, progressive), 3840x2160 [SAR 1:1 DAR 16:9], 122 kb/s, "
+           "25 fps, 25 tbr, 12800 tbn (default)"
+        << "3840x2160" << 25.0 << "yuv420p10le"
+        << "tv bt2020nc/bt2020/smpte2084" << int(F::Progressive);
+    QTest::newRow("RGB screen recording, its aspect outside brackets")
+        << "Stream #0:0[0x1]: Video: qtrle (rle  / 0x20656C72), rgb24(progressive), 1280x720, "
+           "1211 kb/s, SAR 1:1 DAR 16:9, 25 fps, 25 tbr, 12800 tbn (default)"
+        << "1280x720" << 25.0 << "rgb24"
+        << " //" << int(F::Progressive);
+    QTest::newRow("PAL DV, one colour name unknown")
+        << "Stream #0:0[0x1]: Video: dvvideo (dvcp / 0x70637664), yuv420p(bt470bg/unknown/bt709, "
+           "bottom first), 720x576 [SAR 64:45 DAR 16:9], 28800 kb/s, 25 fps, 25 tbr, 12800 tbn"
+        << "720x576" << 25.0 << "yuv420p"
+        << " bt470bg//bt709" << int(F::BottomFirst);
+    QTest::newRow("one name for all three, field order in doubt")
+        << "Stream #0:0: Video: prores (HQ) (apch / 0x68637061), yuv422p10le(tv, bt709, top "
+           "coded first (swapped)), 1920x1080, 81827 kb/s, SAR 1:1 DAR 16:9, 29.97 fps, 29.97 "
+           "tbr, 30k tbn (default)"
+        << "1920x1080" << 29.97 << "yuv422p10le"
+        << "tv bt709/bt709/bt709" << int(F::Interlaced);
+    QTest::newRow("a timestamp clock for a base rate: the average")
+        << "Stream #0:0: Video: h264 (High), yuv420p(pc), 640x360, 23.98 fps, 1k tbr, 1k tbn"
+        << "640x360" << 23.98 << "yuv420p"
+        << "pc //" << int(F::Unknown);
+    QTest::newRow("a pixel format that starts with a digit")
+        << "Stream #0:0: Video: rawvideo (BGRA / 0x41524742), 0rgb, 320x240, 25 tbr, 25 tbn"
+        << "320x240" << 25.0 << "0rgb"
+        << " //" << int(F::Unknown);
+}
+
+void TestConsoleProgress::pictureFromTheProbe()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, size);
+    QFETCH(double, rate);
+    QFETCH(QString, pixelFormat);
+    QFETCH(QString, colour);
+    QFETCH(int, fields);
+
+    // Cut at every position, the same reading.
+    const QString text = "Input #0, x, from 'a':\n  " + line + "\n    Metadata:\n";
+    for (qsizetype cut = 0; cut <= text.size(); cut += 7) {
+        ConsoleProgress progress;
+        progress.StartFile();
+        progress.ProbeText(text.left(cut));
+        progress.ProbeText(text.mid(cut));
+        QVERIFY(progress.HasVideo());
+        const SourcePicture got = progress.Picture();
+        QCOMPARE(QString("%1x%2").arg(got.width).arg(got.height), size);
+        QCOMPARE(got.rate, rate);
+        QCOMPARE(got.pixelFormat, pixelFormat);
+        QCOMPARE(got.range + ' ' + got.matrix + '/' + got.primaries + '/' + got.transfer, colour);
+        QCOMPARE(int(got.fields), fields);
+    }
+    ConsoleProgress none;
+    none.StartFile();
+    none.ProbeText("  Stream #0:0: Audio: aac, 48000 Hz, stereo\n");
+    QCOMPARE(none.Picture(), SourcePicture());
+}
+
+void TestConsoleProgress::lengthOfTheStreamsAnOutputHolds_data()
+{
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<double>("total");
+
+    const QString head = "Input #0, matroska,webm, from 'a.mkv':\n  Metadata:\n"
+                         "    DURATION        : 00:09:00.000000000\n"
+                         "  Duration: 00:00:55.02, start: 0.000000, bitrate: 58 kb/s\n";
+    const QString video = "  Stream #0:0: Video: h264 (High), yuv420p(progressive), 320x240, 25 "
+                          "fps, 25 tbr, 1k tbn\n";
+    const QString audio = "  Stream #0:1: Audio: aac (LC), 48000 Hz, mono, fltp\n";
+    const auto tags = [](const char* length) {
+        return QString("    Metadata:\n      ENCODER         : Lavc59.37.100\n"
+                       "      DURATION        : %1\n")
+            .arg(length);
+    };
+    const QString subtitle = "  Stream #0:2: Subtitle: subrip\n" + tags("00:00:55.020000000");
+    QTest::newRow("a subtitle cue at 50 s: the longer of picture and sound")
+        << head + video + tags("00:00:04.021000000") + audio + tags("00:00:04.031000000") + subtitle
+        << 4.031;
+    QTest::newRow("tags with a language, cover art beside")
+        << head + video + "    Metadata:\n      DURATION-eng    : 00:00:04.500000000\n" +
+               "  Stream #0:1: Video: mjpeg, yuvj420p(pc), 600x600, 90k tbr (attached pic)\n" +
+               tags("00:00:50.000000000") + audio +
+               "    Metadata:\n      DURATION-eng    : 00:00:03.000000000\n" + subtitle
+        << 4.5;
+    QTest::newRow("the sound's length not given: the container's")
+        << head + video + tags("00:00:04.021000000") + audio + subtitle << 55.02;
+    QTest::newRow("no stream lengths") << head + video + audio << 55.02;
+    QTest::newRow("sound alone") << head + audio + tags("00:00:04.031000000") + subtitle << 4.031;
+    QTest::newRow("a second sound's length does not count")
+        << head + video + tags("00:00:04.000000000") + audio + tags("00:00:04.000000000") +
+               "  Stream #0:2: Audio: aac (LC), 48000 Hz, mono, fltp\n" + tags("00:00:30.000000000")
+        << 4.0;
+}
+
+void TestConsoleProgress::lengthOfTheStreamsAnOutputHolds()
+{
+    QFETCH(QString, probe);
+    QFETCH(double, total);
+    ConsoleProgress progress;
+    progress.StartFile();
+    for (const QChar c : probe)
+        progress.ProbeText(QString(c));
+    progress.StartEncode();
+    QCOMPARE(progress.Total(), total);
+    // An output that holds the picture and sound to their end is complete, the bar full.
+    progress.EncodeText("size=  1kB time=" +
+                        QString("00:00:%1").arg(total, 5, 'f', 2, QLatin1Char('0')) + " bit\r");
+    QVERIFY(!progress.ShortOutput());
+    QCOMPARE(progress.Bar(), 100);
+}
+
+void TestConsoleProgress::speedAfterEndlessText()
+{
+    ConsoleProgress progress = afterProbe("Duration: 00:00:10.00, start");
+    progress.EncodeText("time=00:00:01.00 speed=1.5x\r");
+    QCOMPARE(progress.Speed(), 1.5);
+    // Digits and blanks that never end after the marker are no speed, however they come.
+    progress.EncodeText("frame=2 speed=");
+    progress.EncodeText("   ");
+    for (int i = 0; i < 10000; ++i)
+        progress.EncodeText("1");
+    QCOMPARE(progress.Speed(), 0.0);
+    progress.EncodeText("x\rframe=3 time=00:00:02.00 speed=2.5x\r");
+    QCOMPARE(progress.Speed(), 2.5);
+    QCOMPARE(progress.Bar(), 20);
+    // Short enough, still a speed when its end comes in the next piece.
+    progress.EncodeText("speed=   12.");
+    progress.EncodeText("25x ");
+    QCOMPARE(progress.Speed(), 12.25);
 }
 
 QTEST_GUILESS_MAIN(TestConsoleProgress)
