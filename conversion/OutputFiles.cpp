@@ -91,6 +91,85 @@ QString CreateWorkFile(const QString& output)
     return name;
 }
 
+namespace {
+
+// Renames from to to unless to exists, in one step where the file system can: 0, or the
+// reason (EEXIST when the name is taken).
+int RenameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#if defined(__linux__)
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+#elif defined(__APPLE__)
+    if (::renamex_np(source.constData(), target.constData(), RENAME_EXCL) == 0)
+        return 0;
+    if (errno != ENOTSUP)
+        return errno;
+#endif
+    // No exclusive rename here: a hard link fails on a name that exists.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+        return errno;
+    // Nor hard links (FAT, some network shares): look, then rename.
+    struct stat status;
+    if (::lstat(target.constData(), &status) == 0)
+        return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+QString IncompleteOutputName(const QString& output, int n)
+{
+    const QString movie = QStringLiteral(".mov");
+    const bool hasMovie = output.endsWith(movie, Qt::CaseInsensitive);
+    const QString head = hasMovie ? output.left(output.size() - movie.size()) : output;
+    const QString ending = hasMovie ? output.right(movie.size()) : QString();
+    // The words go after the tag (and a batch's number); what makes room for them is the
+    // source's part of the name, as for the numbered names.
+    const qsizetype nameStart = head.lastIndexOf(QLatin1Char('/')) + 1;
+    qsizetype tagStart = head.lastIndexOf(QLatin1String("_["));
+    if (tagStart < nameStart)
+        tagStart = head.size();
+    const QString words =
+        n <= 1 ? QStringLiteral(" (incomplete)") : QStringLiteral(" (incomplete %1)").arg(n);
+    return head.left(nameStart) + FittedFileName(head.mid(nameStart, tagStart - nameStart),
+                                                 head.mid(tagStart) + words + ending);
+}
+
+bool PublishIncompleteWorkFile(const QString& work, const QString& output, QString* published,
+                               QString* error)
+{
+    constexpr int MostNames = 1000;
+    for (int n = 0; n <= MostNames; ++n) {
+        const QString name = n == 0 ? output : IncompleteOutputName(output, n);
+        const int failure = RenameNoReplace(work, name);
+        if (failure == 0) {
+            if (published)
+                *published = name;
+            return true;
+        }
+        if (failure != EEXIST) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(failure));
+            return false;
+        }
+    }
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(EEXIST));
+    return false;
+}
+
 bool PublishWorkFile(const QString& work, const QString& output, QString* error)
 {
     if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(output).constData()) == 0)

@@ -9,7 +9,11 @@
 //     output = UniqueOutput(OutputPathFor(...), [&](auto& p) { return files.taken(p); });
 //     files.addOutput(output);
 //     work = CreateWorkFile(output);          // the encoder writes here
-//     ... exit status 0:  PublishWorkFile(work, output, &error)   (replaces an older output)
+//     ... exit status 0, complete:
+//             PublishWorkFile(work, output, &error)                (replaces an older output)
+//     ... exit status 0, but shorter than its source (ConsoleProgress::ShortOutput()):
+//             PublishIncompleteWorkFile(work, output, &published, &error)
+//                                                      (never replaces anything; say `published`)
 //     ... anything else:  QFile::remove(work)                     (an older output survives)
 
 #include <QPair>
@@ -50,5 +54,18 @@ QString CreateWorkFile(const QString& output);
 // Gives work the name output, replacing a file of that name in one step. On failure leaves
 // both as they are and says why in error.
 bool PublishWorkFile(const QString& work, const QString& output, QString* error);
+
+// The output of a run that came out shorter than its source: it never replaces a file, so an
+// earlier output of that name (a complete one, say, from before the source was cut) keeps its
+// bytes. It takes output when no file has that name, otherwise the first free of
+// "name_[TAG] (incomplete).mov", "name_[TAG] (incomplete 2).mov", ... (the source's part of the
+// name shortened so that it stays within 255 bytes). Each name is taken in one step that fails
+// if the name exists meanwhile. *published receives the name taken. On failure leaves work as
+// it is and says why in error.
+bool PublishIncompleteWorkFile(const QString& work, const QString& output, QString* published,
+                               QString* error);
+
+// "name_[TAG].mov" -> "name_[TAG] (incomplete).mov" (n 1), "name_[TAG] (incomplete 2).mov"...
+QString IncompleteOutputName(const QString& output, int n);
 
 } // namespace tq

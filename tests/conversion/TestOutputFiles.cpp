@@ -26,6 +26,11 @@ private slots:
     void workFileInAFolderThatIsGone();
     void publishReplacesTheOutputInOneStep();
     void publishFailureLeavesBothFiles();
+    void incompleteOutputNeverReplacesAFile_data();
+    void incompleteOutputNeverReplacesAFile();
+    void incompleteNamesKeepTheTagAndFit_data();
+    void incompleteNamesKeepTheTagAndFit();
+    void incompletePublishFailureKeepsTheWorkFile();
 };
 
 void TestOutputFiles::sameFileHowever_data()
@@ -158,6 +163,78 @@ void TestOutputFiles::publishFailureLeavesBothFiles()
     QVERIFY2(!why.isEmpty(), "no reason given");
     QCOMPARE(fileBytes(work), QByteArray("newer"));
     QCOMPARE(fileBytes(output + "/inside"), QByteArray("a folder of that name, not empty"));
+}
+
+void TestOutputFiles::incompleteOutputNeverReplacesAFile_data()
+{
+    QTest::addColumn<QStringList>("existing"); // names in the folder before the run ends
+    QTest::addColumn<QString>("published");
+    QTest::newRow("the name is free") << QStringList{} << "x_[MP4].mov";
+    QTest::newRow("a complete output from an earlier run")
+        << QStringList{"x_[MP4].mov"} << "x_[MP4] (incomplete).mov";
+    QTest::newRow("and an earlier incomplete one")
+        << QStringList{"x_[MP4].mov", "x_[MP4] (incomplete).mov"} << "x_[MP4] (incomplete 2).mov";
+    QTest::newRow("a folder of the output's name")
+        << QStringList{"x_[MP4].mov/inside"} << "x_[MP4] (incomplete).mov";
+}
+
+void TestOutputFiles::incompleteOutputNeverReplacesAFile()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, published);
+    QTemporaryDir dir;
+    for (const QString& name : existing)
+        QVERIFY(writeFileBytes(dir.filePath(name), name.toUtf8()));
+    const QString output = dir.filePath("x_[MP4].mov");
+    const QString work = CreateWorkFile(output);
+    QVERIFY(writeFileBytes(work, "cut short"));
+
+    QString got, why;
+    QVERIFY2(PublishIncompleteWorkFile(work, output, &got, &why), qPrintable(why));
+    QCOMPARE(got, dir.filePath(published));
+    QCOMPARE(fileBytes(got), QByteArray("cut short"));
+    QVERIFY(!QFileInfo::exists(work));
+    for (const QString& name : existing)
+        QCOMPARE(fileBytes(dir.filePath(name)), name.toUtf8());
+}
+
+void TestOutputFiles::incompleteNamesKeepTheTagAndFit_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first") << "/a/clip_[DV].mov" << 1 << "/a/clip_[DV] (incomplete).mov";
+    QTest::newRow("third") << "/a/clip_[DV].mov" << 3 << "/a/clip_[DV] (incomplete 3).mov";
+    QTest::newRow("a batch's numbered name")
+        << "/a/clip_[VURirUvi] (2).mov" << 1 << "/a/clip_[VURirUvi] (2) (incomplete).mov";
+    QTest::newRow("255 bytes: the source's part gives way")
+        << "/a/" + QString(245, 'a') + "_[MP4].mov" << 2
+        << "/a/" + QString(230, 'a') + "_[MP4] (incomplete 2).mov";
+    QTest::newRow("two-byte letters cut between letters")
+        << "/a/" + QString(122, QChar(0xe9)) + "x_[DV].mov" << 1
+        << "/a/" + QString(116, QChar(0xe9)) + "_[DV] (incomplete).mov";
+}
+
+void TestOutputFiles::incompleteNamesKeepTheTagAndFit()
+{
+    QFETCH(QString, output);
+    QFETCH(int, n);
+    QFETCH(QString, name);
+    const QString got = IncompleteOutputName(output, n);
+    QCOMPARE(got, name);
+    QVERIFY(QFileInfo(got).fileName().toUtf8().size() <= 255);
+}
+
+void TestOutputFiles::incompletePublishFailureKeepsTheWorkFile()
+{
+    // The folder went away with the work file in it: nothing is made, a reason is given.
+    QTemporaryDir dir;
+    const QString work = dir.filePath(".x_[MP4].12345678.part.mov");
+    QString got, why;
+    QVERIFY(!PublishIncompleteWorkFile(work, dir.filePath("gone/x_[MP4].mov"), &got, &why));
+    QVERIFY2(!why.isEmpty(), "no reason given");
+    QVERIFY(got.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath("gone")));
 }
 
 QTEST_GUILESS_MAIN(TestOutputFiles)
