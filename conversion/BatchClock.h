@@ -31,6 +31,8 @@ class BatchClock
 public:
     void StartBatch(int files, qint64 nowMs);
     void StartFile(qint64 nowMs);
+    // Files joined the batch under way.
+    void AddFiles(int count) { m_files += count; }
     void SetLength(double seconds);
     void Report(double position, double speed);
     void FileDone(qint64 nowMs);

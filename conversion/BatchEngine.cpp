@@ -5,8 +5,52 @@
 #include "conversion/WinShellRunner.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace tq {
+
+namespace {
+
+// The file path names (device and inode), when it names one that exists.
+std::optional<QPair<quint64, quint64>> identityOf(const QString& path)
+{
+    struct stat status
+    {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return QPair<quint64, quint64>(quint64(status.st_dev), quint64(status.st_ino));
+}
+
+// A reason's text without the ": " that introduces the path after it.
+QString withoutPathIntro(QString reason)
+{
+    if (reason.endsWith(QLatin1String(": ")))
+        reason.chop(2);
+    return reason.trimmed();
+}
+
+// ffmpeg's progress line ("frame=  25 fps=... time=00:00:01.00 ... speed=1x"), and the
+// statistics lines it prints at the end of a run, which never say why a run failed.
+bool isProgressLine(const QString& line)
+{
+    return line.startsWith(QLatin1String("frame="), Qt::CaseInsensitive) ||
+           line.startsWith(QLatin1String("size="), Qt::CaseInsensitive) ||
+           line.startsWith(QLatin1String("video:"), Qt::CaseInsensitive) ||
+           line.contains(QLatin1String("time="), Qt::CaseInsensitive);
+}
+
+// A file's mark in the console, after its text.
+QString markOf(BatchEngine::Outcome outcome)
+{
+    static const QString marks[] = {QStringLiteral("[Completed]"), QStringLiteral("[Incomplete]"),
+                                    QStringLiteral("[Failed]"), QStringLiteral("[Stopped]")};
+    return marks[int(outcome)];
+}
+
+} // namespace
 
 BatchEngine::BatchEngine(WinShellRunner* runner, QObject* parent)
     : QObject(parent), m_runner(runner ? runner : new WinShellRunner(this))
@@ -24,28 +68,49 @@ BatchEngine::~BatchEngine()
     abort();
 }
 
-bool BatchEngine::replaceable() const
+int BatchEngine::add(const QList<QueuedFile>& files, const Target& target)
 {
-    return (m_runner->IsRunning() && !m_encoding) || m_failTimer.isActive();
-}
+    const bool joining = m_active;
+    if (!joining) {
+        m_queue.clear();
+        m_queuedFiles.clear();
+        m_batchFiles.clear();
+        m_notConverted.clear();
+        m_startFailureSaid = false;
+    }
 
-void BatchEngine::start(const QList<QueuedFile>& files, const Target& target)
-{
-    if (files.isEmpty())
-        return; // nothing to convert: not a batch, and a probe under way goes on
+    // The same file twice (dropped twice, or a folder and a file inside it) is queued once.
+    QList<QueuedFile> taken;
+    QString alreadyQueued;
+    for (const QueuedFile& file : files) {
+        if (file.problem == SourceProblem::None) {
+            if (const auto identity = identityOf(file.path)) {
+                if (m_queuedFiles.contains(*identity)) {
+                    alreadyQueued += AlreadyQueuedText(m_french) + file.path + QLatin1Char('\n');
+                    continue;
+                }
+                m_queuedFiles.insert(*identity);
+            }
+            m_batchFiles.addSource(file.path);
+        }
+        taken << file;
+    }
+    if (taken.isEmpty()) {
+        if (joining && !alreadyQueued.isEmpty())
+            emit consoleText(alreadyQueued);
+        return 0;
+    }
+    m_queue += taken;
 
-    // A probe run under way (or a file failing without one) belongs to the batch this one
-    // replaces: stop it and forget its end.
-    m_runner->Abandon();
-    m_failTimer.stop();
+    if (joining) {
+        if (!alreadyQueued.isEmpty())
+            emit consoleText(alreadyQueued);
+        m_clock.AddFiles(int(taken.size()));
+        emit queueGrew(m_current, int(m_queue.size()));
+        return int(taken.size());
+    }
 
     m_target = target;
-    m_queue = files;
-    m_batchFiles.clear();
-    for (const QueuedFile& file : files) {
-        if (file.problem == SourceProblem::None)
-            m_batchFiles.addSource(file.path);
-    }
     m_current = 0;
     m_completed = 0;
     m_failed = 0;
@@ -55,7 +120,11 @@ void BatchEngine::start(const QList<QueuedFile>& files, const Target& target)
     m_batchTime.start();
     m_clock.StartBatch(int(m_queue.size()), 0);
     m_timeLeftShownAt = 0;
+    emit batchStarted();
+    if (!alreadyQueued.isEmpty())
+        emit consoleText(alreadyQueued);
     NextFile();
+    return int(taken.size());
 }
 
 void BatchEngine::NextFile()
@@ -68,9 +137,10 @@ void BatchEngine::NextFile()
     if (problem == SourceProblem::None)
         problem = SourceProblemOf(file.path);
     if (problem != SourceProblem::None) {
-        failWithoutRun((problem == SourceProblem::NameNotUtf8 ? NameNotUtf8Text(m_french)
-                                                              : NotRegularFileText(m_french)) +
-                       file.path + QLatin1Char('\n'));
+        const QString reason = problem == SourceProblem::NameNotUtf8 ? NameNotUtf8Text(m_french)
+                                                                     : NotRegularFileText(m_french);
+        m_reason = withoutPathIntro(reason);
+        failWithoutRun(reason + file.path + QLatin1Char('\n'));
         return;
     }
 
@@ -91,6 +161,9 @@ void BatchEngine::NextFile()
     m_progress.StartFile();
     m_clock.StartFile(m_batchTime.elapsed());
     m_processing = true;
+    m_reason.clear();
+    m_lineTail.clear();
+    m_lastLine.clear();
     m_runner->Start(m_encoder, ProbeArguments(file.path));
 }
 
@@ -100,6 +173,7 @@ void BatchEngine::WinShell_DataAvailable()
     if (piece.isEmpty())
         return;
     emit consoleText(piece);
+    readLines(piece);
     if (m_encoding) {
         if (m_progress.EncodeText(piece))
             emit bar(m_progress.Bar());
@@ -127,15 +201,27 @@ void BatchEngine::probeEnded()
     emit bar(m_progress.Bar());
     m_clock.SetLength(m_progress.Total());
 
+    // The encoder could not be started at all (removed or made unusable since the program
+    // started): said once a batch, with its path; every file then fails for that reason.
+    if (!m_runner->Started()) {
+        m_reason = EncoderNotStartedText(m_french) + m_encoder;
+        QString text;
+        if (!m_startFailureSaid)
+            text = m_reason + QLatin1Char('\n');
+        m_startFailureSaid = true;
+        finishFile(Outcome::Failed, text);
+        return;
+    }
+
     // ProRes and DV are video formats: a source whose streams the probe listed, none of them
     // video (a sound file), has nothing to give them. (MP4 takes the sound alone.)
     if (m_target.mode != QLatin1String("mp4") && m_progress.StreamsListed() &&
         !m_progress.HasVideo()) {
-        finishFile(Outcome::Failed,
-                   NoVideoText(m_french, m_target.mode == QLatin1String("dv")
-                                             ? QStringLiteral("DV")
-                                             : QStringLiteral("ProRes")) +
-                       m_queue.at(m_current).path + QLatin1Char('\n'));
+        const QString reason =
+            NoVideoText(m_french, m_target.mode == QLatin1String("dv") ? QStringLiteral("DV")
+                                                                       : QStringLiteral("ProRes"));
+        m_reason = withoutPathIntro(reason);
+        finishFile(Outcome::Failed, reason + m_queue.at(m_current).path + QLatin1Char('\n'));
         return;
     }
 
@@ -150,13 +236,17 @@ void BatchEngine::probeEnded()
     // and removes its unfinished work file on the way out.
     m_runner->RemoveOnExit(m_currentWork);
     m_encoding = true;
+    // The reason of a failure is the encode run's own last word, not the probe's.
+    m_lineTail.clear();
+    m_lastLine.clear();
 }
 
 void BatchEngine::encodeEnded()
 {
     QString lastText = m_runner->ReadAll();
-    // The rest of the text may hold the last position.
+    // The rest of the text may hold the last position, and the last line the reason.
     m_progress.EncodeText(lastText);
+    readLines(lastText + QLatin1Char('\n'));
     Outcome outcome = m_runner->Succeeded() ? Outcome::Completed : Outcome::Failed;
     if (outcome == Outcome::Completed) {
         QString why;
@@ -164,8 +254,16 @@ void BatchEngine::encodeEnded()
             m_currentWork.clear();
         } else {
             outcome = Outcome::Failed;
-            lastText += OutputNotNamedText(m_french, m_currentOutput, why) + QLatin1Char('\n');
+            m_reason = OutputNotNamedText(m_french, m_currentOutput, why);
+            lastText += m_reason + QLatin1Char('\n');
         }
+    } else if (!m_runner->Started()) {
+        m_reason = EncoderNotStartedText(m_french) + m_encoder;
+        if (!m_startFailureSaid)
+            lastText += m_reason + QLatin1Char('\n');
+        m_startFailureSaid = true;
+    } else {
+        m_reason = m_lastLine.isEmpty() ? EncoderFailedText(m_french) : m_lastLine;
     }
     // A source cut short decodes up to the cut and the encoder ends with status 0: the file is
     // kept (it is all the source had), but not called complete.
@@ -173,9 +271,9 @@ void BatchEngine::encodeEnded()
         outcome = Outcome::Incomplete;
         if (!lastText.isEmpty() && !lastText.endsWith(QLatin1Char('\n')))
             lastText += QLatin1Char('\n');
-        lastText += ShortOutputText(m_french, m_progress.Time(), m_progress.Total(),
-                                    m_currentOutput) +
-                    QLatin1Char('\n');
+        m_reason =
+            ShortOutputText(m_french, m_progress.Time(), m_progress.Total(), m_currentOutput);
+        lastText += m_reason + QLatin1Char('\n');
     }
     finishFile(outcome, lastText);
 }
@@ -184,14 +282,17 @@ void BatchEngine::finishFile(Outcome outcome, const QString& lastText)
 {
     m_encoding = false;
     m_processing = false;
-    static const QString marks[] = {QStringLiteral("[Completed]"), QStringLiteral("[Incomplete]"),
-                                    QStringLiteral("[Failed]"), QStringLiteral("[Stopped]")};
-    emit consoleText(lastText + marks[int(outcome)]);
+    if (!lastText.isEmpty())
+        emit consoleText(lastText);
+    emit keptText(markOf(outcome));
     m_clock.FileDone(m_batchTime.elapsed());
-    if (outcome == Outcome::Completed)
+    if (outcome == Outcome::Completed) {
         ++m_completed;
-    else
+    } else {
         ++m_failed;
+        m_notConverted.append({QFileInfo(m_queue.at(m_current).path).fileName(), outcome,
+                               m_reason.isEmpty() ? EncoderFailedText(m_french) : m_reason});
+    }
     if (outcome == Outcome::Failed)
         removePartialOutput();
 
@@ -201,6 +302,8 @@ void BatchEngine::finishFile(Outcome outcome, const QString& lastText)
         m_active = false;
     emit fileEnded(index, outcome);
     if (last) {
+        if (!m_notConverted.isEmpty())
+            emit keptText(summary(0));
         emit batchEnded(m_completed, m_failed);
         return;
     }
@@ -246,17 +349,52 @@ void BatchEngine::stop()
     if (!m_active)
         return;
     // The current file's text so far stays; its unfinished output goes.
-    if (stopRun())
-        emit consoleText(QStringLiteral("[Stopped]"));
+    int notStarted = int(m_queue.size()) - m_current - 1;
+    if (stopRun()) {
+        emit keptText(markOf(Outcome::Stopped));
+        m_notConverted.append({QFileInfo(m_queue.at(m_current).path).fileName(), Outcome::Stopped,
+                               StoppedByUserText(m_french)});
+    } else {
+        notStarted += 1; // a file whose turn had come without a run (no encoder)
+    }
     m_active = false;
     m_encoding = false;
     m_processing = false;
+    if (!m_notConverted.isEmpty() || notStarted > 0)
+        emit keptText(summary(notStarted));
     emit batchStopped(m_completed, int(m_queue.size()) - m_completed);
 }
 
 void BatchEngine::abort()
 {
     stopRun();
+}
+
+void BatchEngine::readLines(const QString& piece)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+    m_lineTail += piece;
+    const QStringList lines = m_lineTail.split(lineBreak);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (!line.isEmpty() && !isProgressLine(line))
+            m_lastLine = line.left(500);
+    }
+    // The unended rest, kept to its end: text that never ends its line costs the same at every
+    // piece.
+    m_lineTail = lines.last().right(500);
+}
+
+QString BatchEngine::summary(int notStarted) const
+{
+    QString text = QLatin1Char('\n') +
+                   SummaryHeadingText(m_french, int(m_notConverted.size()) + notStarted);
+    for (const NotConverted& file : m_notConverted)
+        text += QLatin1String("\n  ") + markOf(file.outcome) + QLatin1Char(' ') + file.name +
+                QLatin1String(": ") + file.reason;
+    if (notStarted > 0)
+        text += QLatin1String("\n  ") + NotStartedText(m_french, notStarted);
+    return text;
 }
 
 void BatchEngine::reportTimeLeft()

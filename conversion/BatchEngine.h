@@ -7,15 +7,18 @@
 //
 //     BatchEngine engine(runner);                 // runner: the window's WinShell, or its own
 //     engine.setLanguage(french); engine.setEncoder(ffpath);
-//     engine.start(queue, {mode, level, destination});   // a drop
-//       -> fileStarted(0, n), consoleText(...)..., bar(...), timeLeft(...),
-//          fileEnded(0, Completed, ""), fileStarted(1, n), ..., batchEnded(done, failed)
+//     engine.add(queue, {mode, level, destination});     // a drop: a new batch
+//       -> batchStarted(), fileStarted(0, n), consoleText(...)..., bar(...), timeLeft(...),
+//          keptText("[Completed]"), fileEnded(0, Completed), fileStarted(1, n), ...,
+//          keptText(summary, when a file was not converted), batchEnded(done, failed)
+//     engine.add(more, ...);                      // a drop during the batch: appended
+//       -> queueGrew(current, n + more)
 //     engine.stop();                              // Esc: the current file "[Stopped]"
 //     engine.abort();                             // quitting: nothing more is reported
 //
-// Only one encoder process exists at a time: each run is started from the end of the one
-// before. Every signal is emitted from the event loop or from a call into the engine; none
-// from inside another signal's handler of the engine.
+// The queue only grows: files added during a batch join its end, whatever the batch is doing,
+// except files already in it (the same file: device and inode). Only one encoder process
+// exists at a time: each run is started from the end of the one before.
 
 #include "conversion/BatchClock.h"
 #include "conversion/ConsoleProgress.h"
@@ -25,6 +28,8 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -68,10 +73,10 @@ public:
     void setEncoder(const QString& program) { m_encoder = program; }
     QString encoder() const { return m_encoder; }
 
-    // Starts a batch of files for target. A probe run under way (or a file failing without a
-    // run) belongs to the batch this one replaces: it is stopped and its end never reported.
-    // Nothing happens for an empty queue.
-    void start(const QList<QueuedFile>& files, const Target& target);
+    // Starts a batch of files for target, or, while a batch runs, appends the files to it
+    // (its target stays the batch's own). Files already in the batch are left out. Returns
+    // how many files were queued: 0 for an empty list or files all queued already.
+    int add(const QList<QueuedFile>& files, const Target& target);
     // Stops the batch under way: the encoder is stopped as when quitting, its unfinished
     // output removed, the current file marked "[Stopped]", the files not started left, and
     // batchStopped() emitted. Nothing happens without a batch.
@@ -86,9 +91,6 @@ public:
     bool processing() const { return m_processing; }
     // An encode run (not a probe run) is under way.
     bool encoding() const { return m_encoding; }
-    // A probe run under way, or a file failing without a run: a drop replaces the batch.
-    bool replaceable() const;
-
     const QList<QueuedFile>& queue() const { return m_queue; }
     int current() const { return m_current; }
     int completed() const { return m_completed; }
@@ -108,8 +110,15 @@ public:
     void WinShell_Completed();
 
 signals:
-    // The console's text: the encoder's pieces, the engine's own lines and each file's mark.
+    // A new batch starts (not files joining the running one).
+    void batchStarted();
+    // Files joined the running batch: it now holds count files, index the current one.
+    void queueGrew(int index, int count);
+    // The console's text: the encoder's pieces and the engine's own lines.
     void consoleText(const QString& text);
+    // Text the console must keep however long the batch: each file's mark ("[Completed]"...)
+    // and the summary that names every file not converted, with its reason.
+    void keptText(const QString& text);
     // File index (from 0) of count starts: its probe run, or its failure without a run.
     void fileStarted(int index, int count);
     // The bar: 0..100, or ConsoleProgress::Busy.
@@ -138,6 +147,11 @@ private:
     // removed. Returns whether anything was under way.
     bool stopRun();
     void reportTimeLeft();
+    // Reads the console text of the current run for its last line that is not a progress
+    // line: the encoder's own reason when it fails.
+    void readLines(const QString& piece);
+    // The line that names every file of the batch that was not converted.
+    QString summary(int notStarted) const;
 
     WinShellRunner* m_runner = nullptr;
     bool m_french = false;
@@ -151,6 +165,20 @@ private:
     bool m_encoding = false;
     int m_completed = 0;
     int m_failed = 0;
+    // The batch's files (device and inode), so that none is queued twice.
+    QSet<QPair<quint64, quint64>> m_queuedFiles;
+    // Each file not converted: its name, mark and one-line reason, for the batch's summary.
+    struct NotConverted
+    {
+        QString name;
+        Outcome outcome;
+        QString reason;
+    };
+    QList<NotConverted> m_notConverted;
+    QString m_reason;       // why the current file is failing
+    QString m_lineTail;     // the current run's text since its last line break
+    QString m_lastLine;     // its last complete line that is not a progress line
+    bool m_startFailureSaid = false;
 
     QStringList m_encodeArguments;
     QString m_currentOutput;

@@ -55,4 +55,47 @@ inline QString OutputNotNamedText(bool french, const QString& output, const QStr
         .arg(output, why);
 }
 
+// A file whose turn came while the encoder could not be started (removed since the program
+// started, or no longer executable), once a batch, followed by the encoder's path.
+inline QString EncoderNotStartedText(bool french)
+{
+    return french ? QStringLiteral("Impossible de lancer l'encodeur : ")
+                  : QStringLiteral("The encoder could not be started: ");
+}
+
+// A failed encoder run that printed no line of its own to say why.
+inline QString EncoderFailedText(bool french)
+{
+    return french ? QStringLiteral("L'encodeur s'est arrêté sur une erreur")
+                  : QStringLiteral("The encoder stopped with an error");
+}
+
+// A file dropped again while it is still in the batch, followed by its path.
+inline QString AlreadyQueuedText(bool french)
+{
+    return french ? QStringLiteral("Déjà dans le lot, non ajouté à nouveau : ")
+                  : QStringLiteral("Already in the batch, not queued again: ");
+}
+
+// The summary that ends a batch in which files were not converted: a heading, then one line a
+// file with its mark and reason, and the files a stop left unstarted.
+inline QString SummaryHeadingText(bool french, int files)
+{
+    return (french ? QStringLiteral("Non converti(s) : %1 fichier(s)")
+                   : QStringLiteral("Not converted: %1 file(s)"))
+        .arg(files);
+}
+
+inline QString StoppedByUserText(bool french)
+{
+    return french ? QStringLiteral("arrêté par l'utilisateur") : QStringLiteral("stopped by the user");
+}
+
+inline QString NotStartedText(bool french, int files)
+{
+    return (french ? QStringLiteral("%1 fichier(s) non commencé(s)")
+                   : QStringLiteral("%1 file(s) not started"))
+        .arg(files);
+}
+
 } // namespace tq

@@ -72,6 +72,15 @@ void prepareEncoderProcess([[maybe_unused]] pid_t program)
     // leaves its file.
 }
 
+// Sends signal to the encoder's process group: an encoder behind a wrapper script, or one that
+// starts helpers of its own, leaves none of them running. The group is the encoder's alone
+// (it made it as it started), so nothing else is reached.
+void signalGroup(qint64 pid, int signal)
+{
+    if (pid > 0)
+        ::kill(-pid_t(pid), signal);
+}
+
 } // namespace
 
 WinShellRunner::WinShellRunner(QObject* parent) : QObject(parent) {}
@@ -180,10 +189,13 @@ void WinShellRunner::Abandon()
     if (!m_process)
         return;
     m_process->disconnect(this);
+    const qint64 pid = m_process->processId();
     if (m_process->state() != QProcess::NotRunning) {
+        signalGroup(pid, SIGKILL);
         m_process->kill();
         m_process->waitForFinished(-1);
     }
+    signalGroup(pid, SIGKILL);
     DropProcess();
 }
 
@@ -195,20 +207,25 @@ WinShellRunner::StopOutcome WinShellRunner::StopAndWait(int quitGraceMs, int ter
     StopOutcome outcome = StopOutcome::NothingRunning;
     if (m_process->state() == QProcess::Starting)
         m_process->waitForStarted(quitGraceMs);
+    const qint64 pid = m_process->processId();
     if (m_process->state() == QProcess::Running) {
         outcome = StopOutcome::OnRequest;
         m_process->write("q\n");
         m_process->waitForBytesWritten(quitGraceMs);
         if (!m_process->waitForFinished(quitGraceMs)) {
             outcome = StopOutcome::Terminated;
+            signalGroup(pid, SIGTERM);
             m_process->terminate();
             if (!m_process->waitForFinished(terminateGraceMs)) {
                 outcome = StopOutcome::Killed;
+                signalGroup(pid, SIGKILL);
                 m_process->kill();
                 m_process->waitForFinished(-1);
             }
         }
     }
+    // Whatever the encoder started and left behind goes with it.
+    signalGroup(pid, SIGKILL);
     DropProcess();
     return outcome;
 }

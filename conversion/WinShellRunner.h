@@ -58,6 +58,9 @@ public:
 
     // The last run started, ended normally and exited with code 0.
     bool Succeeded() const;
+    // The last run's process was started (false after a failed start: the program missing or
+    // not executable).
+    bool Started() const { return m_started; }
 
     // Stops the current run and makes sure neither its text nor its end is reported.
     void Abandon();

@@ -171,6 +171,9 @@ private:
     void showBar(int value);
     // What the window shows of the engine's batch.
     void connectEngine();
+    void showBatchStarted();
+    // The batch's files in the hidden list, and the position text.
+    void showQueue(int index, int count);
     void showFileStarted(int index, int count);
     void showFileEnded();
     void showTimeLeft(std::optional<double> file, std::optional<double> batch, double done);

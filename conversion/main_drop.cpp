@@ -28,41 +28,43 @@ QString destinationFolder(bool newdest, const QString& tmpdoss)
 
 bool main::OutputField_DragOver(const QPoint&, const QList<QUrl>&, Qt::DropAction)
 {
-    if (m_engine->encoding())
-        return false;
-    m_OutputField->clear();
-    m_im->setVisible(false);
-    m_nfo->setVisible(false);
-    // The hint picture comes back if the drag leaves without a drop.
-    m_Timer1->start();
+    // The console keeps the last batch's text and outcome until a drop starts a new batch; a
+    // drag that only passes over changes nothing but the hint picture, which comes back when
+    // the drag leaves without a drop.
+    if (m_OutputField->document()->isEmpty()) {
+        m_im->setVisible(false);
+        m_Timer1->start();
+    }
     return false;
 }
 
 void main::OutputField_DropObject(const QList<QUrl>& items)
 {
-    if (m_engine->encoding())
-        return;
     const QList<QueuedFile> queue = QueueFromDrop(items);
-    if (queue.isEmpty())
-        return; // nothing to convert: not a batch, and a probe under way goes on
+    m_engine->setLanguage(App::instance().fr);
+    m_engine->setEncoder(App::instance().ffpath);
+    // A drop during a batch joins its end, whatever the batch is doing.
+    m_engine->add(queue, {mode, level, destinationFolder(newdest, tmpdoss)});
+}
 
-    // The instruction text to put back is the one from before the batch this drop replaces,
-    // not its position text.
-    const bool replacingBatch = m_engine->replaceable();
-
+void main::showBatchStarted()
+{
+    m_OutputField->clear();
     m_droplst->clear();
-    for (const QueuedFile& file : queue)
-        new QListWidgetItem(file.path, m_droplst);
-
     m_im->setVisible(false);
     m_nfo->setVisible(false);
     setBatchControlsEnabled(false);
-    if (!replacingBatch)
-        lbtmp = m_txt->text();
+    lbtmp = m_txt->text();
+}
 
-    m_engine->setLanguage(App::instance().fr);
-    m_engine->setEncoder(App::instance().ffpath);
-    m_engine->start(queue, {mode, level, destinationFolder(newdest, tmpdoss)});
+void main::showQueue(int index, int count)
+{
+    // The hidden list holds the batch's files, as the engine queued them.
+    const QList<QueuedFile>& queue = m_engine->queue();
+    for (qsizetype row = m_droplst->count(); row < queue.size(); ++row)
+        new QListWidgetItem(queue.at(row).path, m_droplst);
+    if (count > 1)
+        m_txt->setText(ShNfo(index, count - 1));
 }
 
 void main::Timer1_Action()

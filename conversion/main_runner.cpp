@@ -12,7 +12,10 @@ namespace tq {
 
 void main::connectEngine()
 {
+    connect(m_engine, &BatchEngine::batchStarted, this, &main::showBatchStarted);
+    connect(m_engine, &BatchEngine::queueGrew, this, &main::showQueue);
     connect(m_engine, &BatchEngine::consoleText, m_OutputField, &ConsoleTextArea::appendText);
+    connect(m_engine, &BatchEngine::keptText, m_OutputField, &ConsoleTextArea::appendText);
     connect(m_engine, &BatchEngine::bar, this, &main::showBar);
     connect(m_engine, &BatchEngine::fileStarted, this, &main::showFileStarted);
     connect(m_engine, &BatchEngine::fileEnded, this, &main::showFileEnded);
@@ -24,7 +27,9 @@ void main::connectEngine()
 
 void main::showFileStarted(int index, int count)
 {
-    m_txt->setText(count > 1 ? ShNfo(index, count - 1) : EncodingText(App::instance().fr));
+    showQueue(index, count);
+    if (count == 1)
+        m_txt->setText(EncodingText(App::instance().fr));
 }
 
 void main::showFileEnded()

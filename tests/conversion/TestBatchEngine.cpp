@@ -31,7 +31,11 @@ class Recorder : public QObject
 public:
     explicit Recorder(BatchEngine& engine)
     {
+        // The console as the window shows it: the text, and the lines it keeps.
         connect(&engine, &BatchEngine::consoleText, this, [this](const QString& text) {
+            console += text;
+        });
+        connect(&engine, &BatchEngine::keptText, this, [this](const QString& text) {
             console += text;
         });
         connect(&engine, &BatchEngine::fileStarted, this, [this](int index, int count) {
@@ -72,7 +76,10 @@ private slots:
     void failsWithoutRunAndGoesOn();
     void stopDuringEncode_data();
     void stopDuringEncode();
-    void startDuringProbeReplacesBatch();
+    void addDuringBatchAppends_data();
+    void addDuringBatchAppends();
+    void failuresNamedInSummary();
+    void encoderGoneSaidOnce();
     void missingEncoderIsSaid();
 
 private:
@@ -112,7 +119,7 @@ void TestBatchEngine::convertsEveryFileInOrder()
     Recorder seen(engine);
     QSignalSpy ended(&engine, &BatchEngine::batchEnded);
     QSignalSpy timeLeft(&engine, &BatchEngine::timeLeft);
-    engine.start(queued(sources), {QStringLiteral("mp4"), 0, QString()});
+    engine.add(queued(sources), {QStringLiteral("mp4"), 0, QString()});
     QVERIFY(engine.running());
     QVERIFY(ended.wait(60000));
 
@@ -149,7 +156,7 @@ void TestBatchEngine::failsWithoutRunAndGoesOn()
     engine.setLanguage(true);
     Recorder seen(engine);
     QSignalSpy ended(&engine, &BatchEngine::batchEnded);
-    engine.start({{pipe, SourceProblem::None}, {"/tmp/n\uFFFDme.avi", SourceProblem::NameNotUtf8},
+    engine.add({{pipe, SourceProblem::None}, {"/tmp/n\uFFFDme.avi", SourceProblem::NameNotUtf8},
                   {clip, SourceProblem::None}},
                  {QStringLiteral("dv"), 0, QString()});
     // The failure comes from the event loop, not from inside start().
@@ -188,7 +195,7 @@ void TestBatchEngine::stopDuringEncode()
     BatchEngine engine;
     engine.setEncoder(fakeEncoderProgram());
     Recorder seen(engine);
-    engine.start(queued({a, b}), {QStringLiteral("mp4"), 0, QString()});
+    engine.add(queued({a, b}), {QStringLiteral("mp4"), 0, QString()});
     if (!duringProbe)
         QTRY_VERIFY_WITH_TIMEOUT(engine.encoding() && QFileInfo(engine.currentWorkFile()).size() > 0,
                                  10000);
@@ -196,7 +203,9 @@ void TestBatchEngine::stopDuringEncode()
     engine.stop();
 
     QCOMPARE(seen.events, QStringList({"started 0/2", "stopped 0 2"}));
-    QVERIFY(seen.console.endsWith("[Stopped]"));
+    QVERIFY2(seen.console.endsWith("[Stopped]\nNot converted: 2 file(s)\n  [Stopped] a.avi: "
+                                   "stopped by the user\n  1 file(s) not started"),
+             qPrintable(seen.console.right(200)));
     QVERIFY(!engine.running() && !engine.processing() && !engine.encoding());
     QVERIFY(!engine.runner()->IsRunning());
     if (!duringProbe)
@@ -207,26 +216,97 @@ void TestBatchEngine::stopDuringEncode()
     QCOMPARE(seen.events.size(), 2);
 }
 
-void TestBatchEngine::startDuringProbeReplacesBatch()
+void TestBatchEngine::addDuringBatchAppends_data()
 {
-    const QString slow = copyInto(m_clip, m_dir->path(), "slow.avi");
-    const QString other = copyInto(m_clip, m_dir->path(), "other.avi");
-    const QString encoder = encoderWithSlowProbe(m_dir->path(), "slow.avi");
-    QVERIFY(!encoder.isEmpty());
+    QTest::addColumn<bool>("duringProbe");
+    QTest::newRow("during a probe") << true;
+    QTest::newRow("during an encode") << false;
+}
+
+void TestBatchEngine::addDuringBatchAppends()
+{
+    QFETCH(bool, duringProbe);
+    const QString first = copyInto(m_clip, m_dir->path(), "first.avi");
+    const QString second = copyInto(m_clip, m_dir->path(), "second.avi");
+    const QString third = copyInto(m_clip, m_dir->path(), "third.avi");
 
     BatchEngine engine;
-    engine.setEncoder(encoder);
+    engine.setEncoder(ffmpegProgram());
     Recorder seen(engine);
+    QSignalSpy grew(&engine, &BatchEngine::queueGrew);
     QSignalSpy ended(&engine, &BatchEngine::batchEnded);
-    engine.start(queued({slow}), {QStringLiteral("mp4"), 0, QString()});
-    QTRY_VERIFY(engine.replaceable());
-    engine.start(queued({other}), {QStringLiteral("mp4"), 0, QString()});
+    QCOMPARE(engine.add(queued({first, second}), {QStringLiteral("mp4"), 0, QString()}), 2);
+    // The second file's probe, or the first file's encode.
+    QTRY_VERIFY_WITH_TIMEOUT(duringProbe ? engine.current() == 1 && !engine.encoding()
+                                         : engine.encoding(),
+                             30000);
+    // The same file again (by another name: a hard link) and one new file.
+    const QString link = m_dir->filePath("again.avi");
+    QVERIFY(QFile::link(first, link));
+    QCOMPARE(engine.add(queued({third, link}), {QStringLiteral("dv"), 0, QString()}), 1);
+    QCOMPARE(grew.size(), 1);
+    QCOMPARE(grew.at(0).at(1).toInt(), 3);
     QVERIFY(ended.wait(60000));
 
-    QCOMPARE(seen.events,
-             QStringList({"started 0/1", "started 0/1", "ended 0 Completed", "batch 1 0"}));
-    QVERIFY(isVideo(m_dir->filePath("other_[MP4].mov")));
-    QVERIFY(!QFile::exists(m_dir->filePath("slow_[MP4].mov")));
+    QCOMPARE(seen.events.filter("ended").size(), 3);
+    QCOMPARE(seen.events.last(), QString("batch 3 0"));
+    QVERIFY(seen.console.contains("Already in the batch, not queued again: " + link));
+    // The batch keeps its own target.
+    for (const char* name : {"first", "second", "third"})
+        QVERIFY2(isVideo(m_dir->filePath(QString("%1_[MP4].mov").arg(name))), name);
+}
+
+void TestBatchEngine::failuresNamedInSummary()
+{
+    const QString broken = m_dir->filePath("broken.avi");
+    QVERIFY(writeFileBytes(broken, QByteArray(4096, 'x')));
+    const QString clip = copyInto(m_clip, m_dir->path(), "clip.avi");
+    const QString folder = m_dir->filePath("folder.avi");
+    QVERIFY(QDir().mkpath(folder));
+
+    BatchEngine engine;
+    engine.setEncoder(ffmpegProgram());
+    Recorder seen(engine);
+    QSignalSpy kept(&engine, &BatchEngine::keptText);
+    QSignalSpy ended(&engine, &BatchEngine::batchEnded);
+    engine.add(queued({broken, clip, folder}), {QStringLiteral("mp4"), 0, QString()});
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(seen.events.last(), QString("batch 1 2"));
+
+    // Each mark, then the summary: one line a file not converted, with its reason.
+    QStringList keptTexts;
+    for (const QList<QVariant>& text : kept)
+        keptTexts << text.at(0).toString();
+    QCOMPARE(keptTexts.mid(0, 3), QStringList({"[Failed]", "[Completed]", "[Failed]"}));
+    QCOMPARE(keptTexts.size(), 4);
+    const QStringList summary = keptTexts.last().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(summary.size(), 3);
+    QCOMPARE(summary.at(0), QString("Not converted: 2 file(s)"));
+    QCOMPARE(summary.at(1),
+             QString("  [Failed] broken.avi: ") +
+                 QString("%1: Invalid data found when processing input").arg(broken));
+    QVERIFY2(summary.at(2).startsWith("  [Failed] folder.avi: Not a regular file"),
+             qPrintable(summary.at(2)));
+}
+
+void TestBatchEngine::encoderGoneSaidOnce()
+{
+    const QString a = copyInto(m_clip, m_dir->path(), "a.avi");
+    const QString b = copyInto(m_clip, m_dir->path(), "b.avi");
+    const QString gone = m_dir->filePath("removed/ffmpeg");
+
+    BatchEngine engine;
+    engine.setEncoder(gone);
+    engine.setLanguage(true);
+    Recorder seen(engine);
+    QSignalSpy ended(&engine, &BatchEngine::batchEnded);
+    engine.add(queued({a, b}), {QStringLiteral("mp4"), 0, QString()});
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(seen.events.last(), QString("batch 0 2"));
+    const QString said = "Impossible de lancer l'encodeur : " + gone;
+    QCOMPARE(seen.console.count(said), 3); // once in the console, and each file's summary line
+    QVERIFY(seen.console.contains("  [Failed] a.avi: " + said));
+    QVERIFY(seen.console.contains("  [Failed] b.avi: " + said));
 }
 
 void TestBatchEngine::missingEncoderIsSaid()
@@ -234,7 +314,7 @@ void TestBatchEngine::missingEncoderIsSaid()
     const QString clip = copyInto(m_clip, m_dir->path(), "clip.avi");
     BatchEngine engine;
     Recorder seen(engine);
-    engine.start(queued({clip}), {QStringLiteral("mp4"), 0, QString()});
+    engine.add(queued({clip}), {QStringLiteral("mp4"), 0, QString()});
     QCOMPARE(seen.events, QStringList({"started 0/1", "no encoder"}));
     QVERIFY(!engine.runner()->IsRunning());
 }

@@ -154,7 +154,13 @@ void TestBatchStopAndNotice::escStopsTheBatch()
     QTest::keyClick(&window, Qt::Key_Escape);
 
     QVERIFY(!window.batchRunning());
-    QVERIFY2(consoleText(window).endsWith("[Stopped]"), qPrintable(consoleText(window).right(300)));
+    // The stopped file's mark, then the summary: the stopped file, and the files not started.
+    const int notStarted = int(sources.size()) - converted - 1;
+    const QString summary = QString("[Stopped]\n%1\n  [Stopped] %2: %3\n  %4")
+                                .arg(SummaryHeadingText(french, notStarted + 1),
+                                     QFileInfo(sources.at(converted)).fileName(),
+                                     StoppedByUserText(french), NotStartedText(french, notStarted));
+    QVERIFY2(consoleText(window).endsWith(summary), qPrintable(consoleText(window).right(300)));
     QCOMPARE(window.nfo()->text(), StoppedText(french, converted, sources.size() - converted));
     QVERIFY(window.nfo()->isVisible());
     QCOMPARE(window.txt()->text(), instruction);

@@ -21,8 +21,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void dropDuringEncodeIsIgnored();
-    void dropDuringProbeStartsTheNewBatch();
+    void dropDuringBatchJoinsIt_data();
+    void dropDuringBatchJoinsIt();
     void quittingMidEncodeLeavesNothingBehind();
 
 private:
@@ -46,79 +46,68 @@ void TestConversionInterrupts::cleanup()
     QVERIFY(childProcesses("ffmpeg").isEmpty());
 }
 
-void TestConversionInterrupts::dropDuringEncodeIsIgnored()
+void TestConversionInterrupts::dropDuringBatchJoinsIt_data()
 {
-    const QString first = makeClip(m_dir->path(), "first.avi", 1, 160, 120, true);
-    const QString second = makeClip(m_dir->path(), "second.avi", 1, 160, 120, true);
-    QVERIFY(!first.isEmpty() && !second.isEmpty());
-
-    main& window = m_driver->open(false, ffmpegProgram());
-    bool dropped = false;
-    QString consoleBefore, consoleAfter;
-    bool timerArmed = true;
-    // On the encode run's first text, the user drags and drops another file.
-    connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-        if (!window.engine()->encoding() || dropped)
-            return;
-        dropped = true;
-        window.Timer1()->stop();
-        consoleBefore = consoleText(window);
-        dropFiles(window, {second});
-        consoleAfter = consoleText(window);
-        timerArmed = window.Timer1()->isActive();
-    });
-
-    QVERIFY(dropFiles(window, {first}));
-    QVERIFY(waitForBatchEnd(window));
-
-    QVERIFY(dropped);
-    QVERIFY(!consoleBefore.isEmpty());
-    QCOMPARE(consoleAfter, consoleBefore);
-    QVERIFY(!timerArmed);
-    QCOMPARE(queueRows(window), QStringList{first});
-    QCOMPARE(consoleText(window).count("[Completed]"), 1);
-    QVERIFY(probeMedia(m_dir->filePath("first_[MP4].mov")).valid);
-    QVERIFY(!QFileInfo::exists(m_dir->filePath("second_[MP4].mov")));
+    QTest::addColumn<QString>("phase");
+    QTest::newRow("during a probe") << "probe";
+    QTest::newRow("during an encode") << "encode";
+    QTest::newRow("between two files") << "between";
+    QTest::newRow("a file failing without a run") << "failing";
 }
 
-void TestConversionInterrupts::dropDuringProbeStartsTheNewBatch()
+void TestConversionInterrupts::dropDuringBatchJoinsIt()
 {
-    // The probe of "stream.avi" is held, as on a slow disk.
-    const QString clip = makeClip(m_dir->path(), "clip.avi", 1, 160, 120, true);
-    QVERIFY(!clip.isEmpty());
-    const QString stalled = m_dir->filePath("stream.avi");
-    QVERIFY(QFile::copy(clip, stalled));
-    QTemporaryDir scriptDir;
-    const QString encoder = encoderWithSlowProbe(scriptDir.path(), "stream.avi");
-    QVERIFY(!encoder.isEmpty());
+    QFETCH(QString, phase);
+    QStringList sources;
+    for (const char* name : {"first.avi", "second.avi"})
+        sources << makeClip(m_dir->path(), name, 1, 160, 120, true);
+    const QString late = makeClip(m_dir->path(), "late.avi", 1, 160, 120, true);
+    QVERIFY(!sources.contains(QString()) && !late.isEmpty());
+    if (phase == "failing") {
+        const QString pipe = m_dir->filePath("pipe.avi");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        sources.prepend(pipe);
+    }
+    const int before = int(sources.size());
 
-    main& window = m_driver->open(false, encoder);
-    const QString instruction = window.txt()->text();
-    QList<bool> runEnds; // encoding as each run ended
-    connect(window.WinShell(), &WinShellRunner::Completed, this,
-            [&] { runEnds << !window.engine()->encoding(); });
+    main& window = m_driver->open(false, ffmpegProgram());
+    bool dropped = false, taken = false;
+    QString position;
+    const auto dropLate = [&] {
+        dropped = true;
+        taken = dropFiles(window, {late});
+        position = window.txt()->text();
+    };
+    // The first file's probe or encode text, or the end of its encode (the second file's probe
+    // has just started).
+    connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
+        if (!dropped && window.engine()->current() == 0 &&
+            window.engine()->encoding() == (phase == "encode") &&
+            (phase == "probe" || phase == "encode"))
+            dropLate();
+    });
+    connect(window.WinShell(), &WinShellRunner::Completed, this, [&] {
+        if (!dropped && phase == "between" && window.engine()->current() == 1)
+            dropLate();
+    });
 
-    QVERIFY(dropFiles(window, {stalled, clip}));
-    QCOMPARE(window.txt()->text(), QString("Enconding => File 1/2"));
-    QTRY_COMPARE(childProcesses("sleep").size(), 1); // the held probe
-    QTest::qWait(200);
-    QVERIFY(window.WinShell()->IsRunning());
-    QVERIFY(!window.engine()->encoding());
-
-    QVERIFY(dropFiles(window, {clip}));
-    QCOMPARE(window.txt()->text(), QString("Encoding..."));
+    QVERIFY(dropFiles(window, sources));
+    if (phase == "failing") {
+        QVERIFY(window.engine()->processing() && !window.WinShell()->IsRunning());
+        dropLate(); // the pipe's failure is on its way from the event loop
+    }
     QVERIFY(waitForBatchEnd(window));
 
-    // The stalled probe's end was never reported: one probe and one encode of the new batch.
-    QCOMPARE(runEnds, (QList<bool>{false, true}));
-    QCOMPARE(queueRows(window), QStringList{clip});
-    QCOMPARE(consoleText(window).count("[Completed]"), 1);
-    QVERIFY(!consoleText(window).contains("[Failed]"));
-    QCOMPARE(window.nfo()->text(), QString("Done!"));
-    QCOMPARE(window.txt()->text(), instruction);
-    QVERIFY(window.Rad1()->isEnabled());
-    QVERIFY(probeMedia(m_dir->filePath("clip_[MP4].mov")).valid);
-    QVERIFY(!QFileInfo::exists(m_dir->filePath("stream_[MP4].mov")));
+    QVERIFY(dropped && taken);
+    const int current = phase == "between" ? 2 : 1;
+    QCOMPARE(position, QString("Enconding => File %1/%2").arg(current).arg(before + 1));
+    QCOMPARE(queueRows(window), sources + QStringList{late});
+    QCOMPARE(consoleText(window).count("[Completed]"), 3);
+    // In order: the late file's text comes last.
+    QVERIFY(consoleText(window).lastIndexOf("late.avi") > consoleText(window).lastIndexOf("second.avi"));
+    for (const char* name : {"first", "second", "late"})
+        QVERIFY2(probeMedia(m_dir->filePath(QString("%1_[MP4].mov").arg(name))).valid, name);
+    QCOMPARE(window.nfo()->text(), phase == "failing" ? QString("Done: 1 failed.") : QString("Done!"));
 }
 
 void TestConversionInterrupts::quittingMidEncodeLeavesNothingBehind()

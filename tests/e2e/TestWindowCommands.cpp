@@ -41,7 +41,8 @@ private slots:
     void encoderGetsTheFormatsArguments();
     void positionText_data();
     void positionText();
-    void dragOverClearsAndHintComesBack();
+    void dragOverKeepsTheLastBatch_data();
+    void dragOverKeepsTheLastBatch();
     void hintStaysAwayOverText();
     void dropWithoutFilesChangesNothing();
     void missingEncoderWarnsAndQuits();
@@ -177,12 +178,22 @@ void TestWindowCommands::positionText()
     QCOMPARE(window.ShNfo(current, last), text);
 }
 
-void TestWindowCommands::dragOverClearsAndHintComesBack()
+void TestWindowCommands::dragOverKeepsTheLastBatch_data()
 {
+    QTest::addColumn<bool>("lastBatch"); // the console holds a batch's text and outcome
+    QTest::newRow("after a batch") << true;
+    QTest::newRow("empty console") << false;
+}
+
+void TestWindowCommands::dragOverKeepsTheLastBatch()
+{
+    QFETCH(bool, lastBatch);
     main& window = m_driver->open(false, fakeEncoderProgram());
-    window.OutputField()->appendText("the last batch's text[Completed]");
-    window.im()->setVisible(false);
-    window.nfo()->setVisible(true);
+    if (lastBatch) {
+        window.OutputField()->appendText("the last batch's text[Completed]");
+        window.im()->setVisible(false);
+        window.nfo()->setVisible(true);
+    }
 
     QWidget* console = window.OutputField()->viewport();
     QMimeData data;
@@ -192,16 +203,20 @@ void TestWindowCommands::dragOverClearsAndHintComesBack()
     QApplication::sendEvent(console, &enter);
     QVERIFY(enter.isAccepted());
 
-    QCOMPARE(consoleText(window), QString());
-    QVERIFY(!window.nfo()->isVisible());
+    // A drag passing over erases nothing: the last batch's text and outcome stay until a drop
+    // starts another batch. Over an empty console the hint picture makes way for the drop.
+    QCOMPARE(consoleText(window), lastBatch ? QString("the last batch's text[Completed]") : QString());
+    QCOMPARE(window.nfo()->isVisible(), lastBatch);
     QVERIFY(!window.im()->isVisible());
-    QVERIFY(window.Timer1()->isActive());
+    QCOMPARE(window.Timer1()->isActive(), !lastBatch);
 
-    // The drag leaves without a drop: the hint picture returns with the timer.
+    // The drag leaves without a drop: the hint picture returns with the timer, over an empty
+    // console only.
     QDragLeaveEvent leave;
     QApplication::sendEvent(console, &leave);
-    QTRY_VERIFY(window.im()->isVisible());
-    QVERIFY(!window.Timer1()->isActive());
+    QTest::qWait(window.Timer1()->interval() + 100);
+    QCOMPARE(window.im()->isVisible(), !lastBatch);
+    QCOMPARE(consoleText(window).isEmpty(), !lastBatch);
     QVERIFY(!window.WinShell()->IsRunning());
 }
 
