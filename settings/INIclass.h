@@ -39,8 +39,8 @@ public:
     // control touched and INIOption empty, when no record for this window was taken.
     bool INIRead(QWidget* window, const QString& path);
     // Replaces the window's settings file by its control states and the pending options.
-    // The file is replaced whole or not at all; a failure is not reported. The pending
-    // options are dropped either way.
+    // The file is replaced whole or not at all, as INIrecord::WriteRecord does; a failure is
+    // not reported. The pending options are dropped either way.
     void INIWrite(QWidget* window, const QString& path);
 
 private:

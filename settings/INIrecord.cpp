@@ -7,11 +7,20 @@
 #include "settings/SettingsKey.h"
 #include "settings/SettingsLocation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
+
+#ifdef Q_OS_UNIX
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+#else
+#include <QSaveFile>
+#endif
 
 namespace tq {
 
@@ -22,6 +31,42 @@ const QString lineEnd = QStringLiteral("\r\n");
 #else
 const QString lineEnd = QStringLiteral("\n");
 #endif
+
+// Puts a new regular file holding bytes at path, readable and writable by its owner only
+// (the settings tell where the user keeps their videos), whatever the folder's mode. It is
+// written aside in the same folder and renamed over the name: a failure keeps the old file,
+// and a link or a file of another kind (a pipe, a device) at the name is replaced, never
+// written through. False when the file could not be replaced.
+bool replaceFile(const QString& path, const QByteArray& bytes)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo target(path);
+    // QTemporaryFile makes its file new (never an existing one) with mode 0600.
+    QTemporaryFile aside(
+        target.dir().filePath(QLatin1Char('.') + target.fileName() + QLatin1String(".XXXXXX")));
+    if (!aside.open())
+        return false;
+    // Checked through the flush: a full disk shows there, not in the buffered write.
+    if (aside.write(bytes) != bytes.size() || !aside.flush() || ::fsync(aside.handle()) != 0)
+        return false;
+    if (std::rename(QFile::encodeName(aside.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0)
+        return false;
+    aside.setAutoRemove(false);
+    return true;
+#else
+    // Unbuffered, because a buffered QSaveFile commits a file cut short when the flush inside
+    // commit() stops early (a full disk); unbuffered, the write itself tells.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit() && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+#endif
+}
 
 } // namespace
 
@@ -117,8 +162,11 @@ std::optional<QList<INIentry>> INIrecord::ReadRecord(const QString& recordName, 
     QFile file(fileInfo.filePath());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = file.readAll();
+    // One byte more than a settings file may hold tells a larger one without reading it.
+    QByteArray bytes = file.read(MaxFileSize + 1);
     file.close();
+    if (bytes.size() > MaxFileSize)
+        return std::nullopt;
 
     if (isCrypted)
         bytes = CKData(bytes, QStringLiteral("in"), qCK);
@@ -164,18 +212,8 @@ void INIrecord::WriteRecord(const QString& recordName, const QByteArray& control
         encrypted = !(hadRecord && INIoutput.isEmpty());
     }
 
-    // Written aside and renamed over the old file, so that a failure keeps the old one.
-    // Unbuffered, because a buffered QSaveFile commits a file cut short when the flush
-    // inside commit() stops early (a full disk); unbuffered, the write itself tells.
-    if (encrypted && !filePath.isEmpty()) {
-        QSaveFile file(filePath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            if (file.write(INIoutput) == INIoutput.size())
-                file.commit();
-            else
-                file.cancelWriting();
-        }
-    }
+    if (encrypted && !filePath.isEmpty())
+        replaceFile(filePath, INIoutput);
 
     tempOUT.clear();
     INIoutput.clear();

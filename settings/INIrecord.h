@@ -35,6 +35,12 @@ struct INIentry
 class INIrecord
 {
 public:
+    // The largest settings file a read takes, in bytes. The program's records stay under
+    // 6 KiB: the longest is main.ini with a destination path (at most 4,096 bytes, 5,464 in
+    // Base64) beside a few labels and numbers. A larger file is refused as unreadable, after
+    // reading no more than this and one byte, so that a huge or endless file costs nothing.
+    static constexpr qsizetype MaxFileSize = 64 * 1024;
+
     INIrecord();
 
     // Appends one option entry; a second entry of the same name is appended too.
@@ -48,12 +54,14 @@ public:
     // copy) and, when it holds a record of that name (ASCII letter case ignored) with a
     // non-empty control-state field and a vertical bar after it, gives its control entries
     // and puts its options field in INIOption. Otherwise gives nothing and INIOption is empty.
+    // A file larger than MaxFileSize is not read: it gives nothing.
     std::optional<QList<INIentry>> ReadRecord(const QString& recordName, const QString& path);
     // Replaces the settings file (`path`, or when empty the one SettingsFileToWrite names)
     // by the record of `recordName` with the control-state field `controlStates` (UTF-8,
     // entries joined by "#") and the pending options; with neither, the file is emptied.
-    // The file is replaced whole or not at all; a failure is not reported. The pending
-    // options are dropped either way.
+    // The file is replaced whole or not at all, by a new regular file that only its owner
+    // may read and write (a link at its name is replaced, never followed); a failure is not
+    // reported. The pending options are dropped either way.
     void WriteRecord(const QString& recordName, const QByteArray& controlStates,
                      const QString& path);
 

@@ -1,6 +1,7 @@
 // Settings files under the real window and the real dialog.
 //
-// Damaged: main.ini and opt.ini of random bytes, cut short, empty, or of ten megabytes. The
+// Damaged: main.ini and opt.ini of random bytes, cut short, empty, of ten megabytes, or a good
+// record padded out to ten megabytes (far larger than any record the program writes). The
 // damaged part gives the defaults, the other file still gives what it holds, nothing is
 // reported, nothing crashes or hangs, and the next close writes good files again.
 //
@@ -61,6 +62,18 @@ WindowState stateOf(const main& window)
             window.lchem()->text(),
             window.newdest,
             window.tmpdoss};
+}
+
+// A plain record encrypted as the settings files are.
+QByteArray encryptedRecord(QByteArray record)
+{
+    Blowfish cipher;
+    cipher.Key(QByteArrayLiteral(TQ_SETTINGS_KEY));
+    cipher.RandomIV = false;
+    cipher.SetIVHex(QStringLiteral(TQ_SETTINGS_IV));
+    cipher.Mode = Blowfish::ModeCBC;
+    cipher.Encrypt(record);
+    return record;
 }
 
 } // namespace
@@ -164,7 +177,7 @@ void TestSettingsFiles::damagedFiles_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("mainDamaged");
     QTest::addColumn<bool>("optDamaged");
-    for (const char* damage : {"random bytes", "truncated", "empty", "10 MB"}) {
+    for (const char* damage : {"random bytes", "truncated", "empty", "10 MB", "padded record"}) {
         QTest::addRow("main.ini %s", damage) << damage << true << false;
         QTest::addRow("opt.ini %s", damage) << damage << false << true;
         QTest::addRow("both %s", damage) << damage << true << true;
@@ -184,6 +197,12 @@ void TestSettingsFiles::damagedFiles()
             return good.left(good.size() / 2 + 3);
         if (damage == "empty")
             return QByteArray();
+        if (damage == "padded record") {
+            // The good record with one more option that takes it to ten megabytes.
+            QByteArray record = decryptedRecord(good);
+            record.insert(record.size() - 1, "pad:str;;" + QByteArray(10 * 1024 * 1024, 'A') + '#');
+            return encryptedRecord(record);
+        }
         return randomBytes(10 * 1024 * 1024, seed);
     };
     if (mainDamaged)

@@ -12,11 +12,49 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 using namespace tq;
+
+namespace {
+
+// A record of the window prefs with its check box on and one option, padded out to size
+// bytes by a string option of "A"s.
+QByteArray paddedRecord(qsizetype size)
+{
+    const QByteArray head = "prefs-->ckSound:1|w:int;;1#p:str;;";
+    const QByteArray tail = "#\n";
+    return head + QByteArray(size - head.size() - tail.size(), 'A') + tail;
+}
+
+#ifdef Q_OS_UNIX
+// The most memory this process has held so far, in KiB, from /proc (Linux); -1 if unknown.
+qint64 peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+struct stat linkStatus(const QString& path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        status.st_mode = 0;
+    return status;
+}
+#endif
+
+} // namespace
 
 class TestINIformat : public QObject
 {
@@ -157,6 +195,12 @@ private slots:
         QTest::newRow("no bar") << QByteArray("prefs-->ckSound:1") << false << "";
         QTest::newRow("not UTF-8") << QByteArray("prefs-->ckSound:1|\xff\xfe#\n") << true
                                    << QString::fromUtf8("\xff\xfe#\n");
+        // Far above any record the program writes, a file is refused whatever it holds.
+        const QByteArray largest = paddedRecord(INIrecord::MaxFileSize);
+        QTest::newRow("record as large as a file may be")
+            << largest << true << QString::fromLatin1(largest.mid(largest.indexOf('|') + 1));
+        QTest::newRow("record one byte larger")
+            << paddedRecord(INIrecord::MaxFileSize + 1) << false << "";
     }
     void readRules()
     {
@@ -173,6 +217,29 @@ private slots:
         QCOMPARE(ini.INIOption, options);
         QCOMPARE(window.ckSound->isChecked(), taken);
         QCOMPARE(window.txtName->text(), QStringLiteral("kept"));
+    }
+
+    // A huge settings file (here 1 GiB, sparse) is refused without being read whole.
+    void hugeFileIsNotReadWhole()
+    {
+#ifdef Q_OS_LINUX
+        QFile file(iniPath("prefs"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(paddedRecord(1000)) == 1000);
+        QVERIFY(file.resize(qint64(1) << 30));
+        file.close();
+        const qint64 before = peakKiB();
+        QVERIFY(before > 0);
+
+        prefs window;
+        INIclass ini;
+        QVERIFY(!ini.INIRead(&window, {}));
+        QVERIFY(!window.ckSound->isChecked());
+        const qint64 grown = peakKiB() - before;
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
+#else
+        QSKIP("reads the peak memory from /proc");
+#endif
     }
 
     void missingFileReadsFalseAndClearsOptions()
@@ -305,6 +372,71 @@ private slots:
         QCOMPARE(QDir(resources->path()).entryList(QDir::Files).size(), 1);
 #else
         QSKIP("needs a file size limit");
+#endif
+    }
+
+    // Whatever stands at the file's name, a save puts a new regular file there and writes into
+    // nothing else: a link is replaced, not followed, and a named pipe (as any file that is
+    // not a regular one) gets no byte.
+    void saveReplacesWhatStandsAtTheName_data()
+    {
+        QTest::addColumn<QString>("standing");
+        QTest::newRow("link to a regular file") << "link to file";
+        QTest::newRow("link to a named pipe") << "link to pipe";
+        QTest::newRow("link to nothing") << "dangling link";
+        QTest::newRow("named pipe") << "pipe";
+    }
+    void saveReplacesWhatStandsAtTheName()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, standing);
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString target = elsewhere.filePath("target");
+        const QString pipe = standing == "pipe" ? iniPath("prefs") : target;
+        const QByteArray targetBytes = "not a settings file\n";
+        if (standing == "link to file")
+            QVERIFY(test::writeFileBytes(target, targetBytes));
+        if (standing.endsWith("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (standing != "pipe")
+            QVERIFY(QFile::link(target, iniPath("prefs")));
+        // A reader on the pipe, so that a write into it neither blocks nor goes unseen.
+        int reader = -1;
+        if (standing.endsWith("pipe")) {
+            reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+        }
+
+        prefs window;
+        window.ckSound->setChecked(true);
+        INIclass ini;
+        ini.isCrypted = true;
+        ini.INIWrite(&window, {});
+
+        if (reader >= 0) {
+            char byte = 0;
+            const ssize_t got = ::read(reader, &byte, 1);
+            ::close(reader);
+            QVERIFY2(got <= 0, "the settings were written into the named pipe");
+        }
+        QVERIFY(S_ISREG(linkStatus(iniPath("prefs")).st_mode));
+        if (standing == "link to file") {
+            QCOMPARE(readBytes(target), targetBytes);
+        } else if (standing == "link to pipe") {
+            QVERIFY(S_ISFIFO(linkStatus(target).st_mode));
+        } else if (standing == "dangling link") {
+            QVERIFY(!QFileInfo::exists(target));
+        }
+        prefs restored;
+        QVERIFY(ini.INIRead(&restored, {}));
+        QVERIFY(restored.ckSound->isChecked());
+        QCOMPARE(
+            QDir(resources->path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList{"prefs.ini"});
+#else
+        QSKIP("links and named pipes are Unix's");
 #endif
     }
 

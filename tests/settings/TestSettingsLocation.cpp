@@ -13,6 +13,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace tq;
 using namespace tq::test;
 
@@ -124,6 +128,46 @@ private slots:
         beUser("ann");
         QCOMPARE(restoredName(), QStringLiteral("Ann"));
         QCOMPARE(treeChanges(installed, snapshotTree(resources->path()), {}), QStringList());
+    }
+
+    // Settings files are the user's alone, whatever their folder lets others do and whatever
+    // mode the file had before.
+    void settingsFilesAreTheUsersAlone_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<int>("previousMode"); // of the file before the save; -1: no file
+        QTest::newRow("Resources folder, new file") << false << -1;
+        QTest::newRow("Resources folder, file of mode 644") << false << 0644;
+        QTest::newRow("user's folder of mode 755, new file") << true << -1;
+        QTest::newRow("user's folder of mode 755, file of mode 666") << true << 0666;
+    }
+    void settingsFilesAreTheUsersAlone()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(bool, installed);
+        QFETCH(int, previousMode);
+        beUser("ann");
+        const QString folder = installed ? QFileInfo(userFile("ann")).path() : resources->path();
+        if (installed)
+            install();
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        const QString file = QDir(folder).filePath("prefs.ini");
+        if (previousMode >= 0) {
+            QVERIFY(writeFileBytes(file, "prefs-->ckSound:0#txtName:|\n"));
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(previousMode)), 0);
+        }
+        const mode_t savedMask = ::umask(022);
+        save(true, "Ann");
+        ::umask(savedMask);
+
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
+        QCOMPARE(QString::number(status.st_mode & 07777, 8), QStringLiteral("600"));
+        QCOMPARE(restoredName(), QStringLiteral("Ann"));
+#else
+        QSKIP("file modes are Unix's");
+#endif
     }
 
     // A user whose configuration folder cannot be made (its parent is a file) saves nothing,
