@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "conversion/ConsoleTextArea.h"
+#include "conversion/ConsoleTexts.h"
 
 #include "FakeEncoder.h"
 #include "TestFiles.h"
@@ -204,8 +205,12 @@ void TestConsoleBytes::consoleAndBar()
         QCOMPARE(consoleText(window), console + "[Completed]");
     } else {
         // Kept, but not called complete: a line says by how much, with the output's name.
-        QCOMPARE(consoleText(window), console + shortBy + ", kept as it is: " +
-                                          window.currentOutput() + "\n[Incomplete]");
+        // The batch's summary names it, with the same reason.
+        const QString reason = shortBy + ", kept as it is: " + window.currentOutput();
+        QCOMPARE(consoleText(window), console + reason +
+                                          "\n[Incomplete]\nNot converted: 1 file(s)\n"
+                                          "  [Incomplete] clip.avi: " +
+                                          reason);
         QVERIFY(QFileInfo(window.currentOutput()).isFile());
         QCOMPARE(window.nfo()->text(), QString("Done: 1 failed."));
     }
@@ -293,9 +298,14 @@ void TestConsoleBytes::encodeOutcome()
     QVERIFY(dropFiles(window, {source}));
     QVERIFY(waitForBatchEnd(window));
 
+    // A failed file is named again at the batch's end, with the encoder's last line.
+    const QString summary =
+        mark == "[Completed]"
+            ? QString()
+            : "\n" + SummaryHeadingText(french, 1) + "\n  " + mark + " clip.avi: last words";
     QCOMPARE(consoleText(window), "  Duration: 00:00:01.00, start\nframe=1 time=00:00:00.50 x\n"
                                   "last words" +
-                                      mark);
+                                      mark + summary);
     if (outputAfter.isNull()) {
         QVERIFY2(!QFileInfo::exists(output), "the failed run's output was left");
     } else {
@@ -323,7 +333,11 @@ void TestConsoleBytes::encoderThatCannotStart()
     main& window = m_driver->open(false, notAProgram);
     QVERIFY(dropFiles(window, {first, second}));
     QVERIFY(waitForBatchEnd(window));
-    QCOMPARE(consoleText(window), QString("[Failed][Failed]"));
+    // Why, once, with the encoder's path; and each file named with it.
+    const QString why = "The encoder could not be started: " + notAProgram;
+    QCOMPARE(consoleText(window), why + "\n[Failed][Failed]\nNot converted: 2 file(s)\n  [Failed] "
+                                        "first.avi: " +
+                                      why + "\n  [Failed] second.avi: " + why);
     QCOMPARE(window.nfo()->text(), QString("Done: 2 failed."));
     QCOMPARE(textColour(window.nfo()), QColor(200, 30, 30));
     QCOMPARE(window.failedInBatch(), 2);

@@ -577,13 +577,12 @@ private slots:
 
     void consoleDragReachesTheWindow()
     {
-        // The window's own drag handler, reached through the console: it clears the console
-        // and hides the hint picture until the drag has gone.
+        // The window's own drag handler, reached through the console: over an empty console
+        // it hides the hint picture until the drag has gone.
         tq::main& window = m_driver->open(true);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.OutputField()->appendText(QStringLiteral("previous batch"));
+        QVERIFY(window.im()->isVisible());
         QVERIFY(passOver(window, fileUrls({QStringLiteral("/nowhere/clip.avi")})));
-        QVERIFY(window.OutputField()->toPlainText().isEmpty());
         QVERIFY(!window.im()->isVisible());
         QVERIFY(window.Timer1()->isActive());
     }
