@@ -2,15 +2,20 @@
 # Builds the benchmarks in Release and runs them, each against its reference in the same run:
 # Blowfish against OpenSSL's, the console reading alone, the console view under 20 MiB of text
 # without line breaks against the same text in lines, and conversions through the window
-# against the same encoder commands run by hand (plus the console under a long run).
+# against the same encoder commands run by hand (plus the console under a long run), and
+# settings files of 100 MB against a normal record; and the 1080p sources encoded with the
+# arguments built from the probe against the arguments as they were.
 # Usage: bench/run.sh [build folder] [Google Benchmark flags for the Blowfish comparison...]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-bench"}
 [ $# -gt 0 ] && shift
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=ON
-cmake --build "$build" --target bench_blowfish bench_console bench_console_view bench_overhead
+cmake --build "$build" --target bench_blowfish bench_console bench_console_view bench_overhead \
+  bench_settings bench_encode
 "$build/bench/bench_blowfish" "$@"
 "$build/bench/console/bench_console"
 QT_QPA_PLATFORM=offscreen "$build/bench/console/bench_console_view"
 QT_QPA_PLATFORM=offscreen "$build/bench/overhead/bench_overhead" 3 100000
+"$build/bench/settings/bench_settings"
+"$build/bench/encode/bench_encode"
