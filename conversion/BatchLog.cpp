@@ -45,7 +45,8 @@ bool MakePrivateFolder(const QString& folder, int ownLevels)
             return false;
     QString own = QDir::cleanPath(folder);
     for (int level = 0; level < ownLevels; ++level, own = QFileInfo(own).path())
-        QFile::setPermissions(own, PrivateFolder);
+        if (QFileInfo(own).isDir())
+            QFile::setPermissions(own, PrivateFolder);
     return QFileInfo(folder).isDir();
 }
 
