@@ -1,6 +1,7 @@
 #include "conversion/DropIntake.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QByteArrayView>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include "conversion/CommandBuilder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace tq {
@@ -20,48 +22,283 @@ bool isUtf8(QByteArrayView bytes)
     return bytes.isValidUtf8();
 }
 
-// Reads the folder's entries as the bytes the file system holds: a name that is not UTF-8
-// must be seen as such, not as the lossy text a directory listing in QString would give.
-void CollectFiles(const QByteArray& folder, QList<QueuedFile>* files)
+FileIdentity identityOf(const struct stat& status)
 {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name.startsWith('.'))
-            continue; // hidden, and "." and ".."
-        const QByteArray path = prefix + name;
-        if (!isUtf8(name)) {
-            files->append({QFile::decodeName(path), SourceProblem::NameNotUtf8});
-            continue;
-        }
-        struct stat status;
-        if (::lstat(path.constData(), &status) != 0)
-            continue; // gone since the listing
-        if (S_ISDIR(status.st_mode)) {
-            CollectFiles(path, files);
-            continue;
-        }
-        struct stat target;
-        if (S_ISLNK(status.st_mode) && ::stat(path.constData(), &target) == 0 &&
-            S_ISDIR(target.st_mode))
-            continue; // links to folders are not followed
-        files->append({QFile::decodeName(path), SourceProblem::None});
-    }
-    ::closedir(dir);
+    return {quint64(status.st_dev), quint64(status.st_ino)};
 }
+
+// The identity of the file at the path's bytes, links followed.
+std::optional<FileIdentity> identityOfBytes(const QByteArray& path)
+{
+    struct stat status;
+    if (::stat(path.constData(), &status) != 0)
+        return std::nullopt;
+    return identityOf(status);
+}
+
+char16_t foldAscii(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') ? char16_t(u + (u'a' - u'A')) : u;
+}
+
+bool endsWithIgnoringAsciiCase(QStringView text, QStringView end)
+{
+    if (end.size() > text.size())
+        return false;
+    const QStringView tail = text.last(end.size());
+    for (qsizetype i = 0; i < end.size(); ++i)
+        if (foldAscii(tail[i]) != foldAscii(end[i]))
+            return false;
+    return true;
+}
+
+// Takes opener + a number from 2 up (no leading zero) + ")" off the end of head, as the
+// numbered names of a batch end; false, head unchanged, when head does not end so.
+bool chopNumbered(QStringView& head, QStringView opener)
+{
+    if (!head.endsWith(u')'))
+        return false;
+    qsizetype start = head.size() - 1;
+    while (start > 0 && head[start - 1] >= u'0' && head[start - 1] <= u'9')
+        --start;
+    const QStringView number = head.sliced(start, head.size() - 1 - start);
+    if (number.isEmpty() || number.front() == u'0' || number == u"1")
+        return false;
+    const QStringView before = head.first(start);
+    if (!endsWithIgnoringAsciiCase(before, opener))
+        return false;
+    head = before.chopped(opener.size());
+    return true;
+}
+
+bool chopEnding(QStringView& head, QStringView ending)
+{
+    if (!endsWithIgnoringAsciiCase(head, ending))
+        return false;
+    head.chop(ending.size());
+    return true;
+}
+
+// The walk of one drop: its items in order, each dropped folder depth first.
+class Walk
+{
+public:
+    Walk(const std::function<void(QueuedFile&&)>& take, const std::function<bool()>& stopped)
+        : m_take(take), m_stopped(stopped)
+    {
+    }
+
+    // Once stopped, stopped for good; asked between entries, so that a walk ends within one
+    // entry's work of the question being answered true.
+    bool stop()
+    {
+        if (!m_stop && m_stopped)
+            m_stop = m_stopped();
+        return m_stop;
+    }
+
+    int leftOutOutputs() const { return m_leftOutOutputs; }
+
+    void item(const QUrl& url)
+    {
+        if (!url.isLocalFile())
+            return;
+        QString path = url.toLocalFile();
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        if (path.isEmpty())
+            return;
+        // The URL keeps a name's bytes percent-encoded; its text form has lost them.
+        QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        while (bytes.size() > 1 && bytes.endsWith('/'))
+            bytes.chop(1);
+        // The same item again; by its text, since an extension-less file dropped twice has
+        // another name after its first turn.
+        if (m_droppedItems.contains(bytes))
+            return;
+        m_droppedItems.insert(bytes);
+
+        if (!isUtf8(bytes)) {
+            queueOnce({path, SourceProblem::NameNotUtf8}, identityOfBytes(bytes));
+            return;
+        }
+        if (QFileInfo(path).isDir()) {
+            walkFolder(bytes);
+            return;
+        }
+        const std::optional<FileIdentity> id = identityOfBytes(bytes);
+        if (id && m_queued.contains(*id))
+            return; // never renamed when it is not queued
+        if (getextension(path).isEmpty() && SourceProblemOf(path) == SourceProblem::None)
+            path = GiveMovExtension(path);          // the same file under its new name
+        queueOnce({path, SourceProblem::None}, id); // a pipe or device fails at its turn
+    }
+
+private:
+    struct Entry
+    {
+        // The name as text: entries sort by it as their paths would, so a folder's ends in
+        // "/" ("sub.avi" < "sub/clip" < "sub0.avi").
+        QString key;
+        QByteArray name;
+        enum class Kind
+        {
+            File,
+            Folder,
+            NotUtf8
+        } kind = Kind::File;
+        std::optional<FileIdentity> id;
+    };
+
+    void queueOnce(QueuedFile&& file, const std::optional<FileIdentity>& id)
+    {
+        if (id && !m_queued.insert(*id))
+            return;
+        m_take(std::move(file));
+    }
+
+    // Reads the folder's entries as the bytes the file system holds: a name that is not UTF-8
+    // must be seen as such, not as the lossy text a directory listing in QString would give.
+    // Files come out as soon as their folder is read and sorted, so the first of a large tree
+    // is known long before its end.
+    void walkFolder(const QByteArray& folder)
+    {
+        std::vector<Entry> entries = readFolder(folder);
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.key < b.key || (a.key == b.key && a.name < b.name);
+        });
+        const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+        const QString textPrefix = QFile::decodeName(prefix);
+        for (Entry& entry : entries) {
+            if (stop())
+                return;
+            switch (entry.kind) {
+            case Entry::Kind::Folder:
+                walkFolder(prefix + entry.name);
+                break;
+            case Entry::Kind::NotUtf8:
+                queueOnce({textPrefix + entry.key, SourceProblem::NameNotUtf8}, entry.id);
+                break;
+            case Entry::Kind::File:
+                queueOnce({textPrefix + entry.key, SourceProblem::None}, entry.id);
+                break;
+            }
+        }
+    }
+
+    std::vector<Entry> readFolder(const QByteArray& folder)
+    {
+        std::vector<Entry> entries;
+        DIR* dir = ::opendir(folder.constData());
+        if (!dir)
+            return entries;
+        const int fd = ::dirfd(dir);
+        while (!stop()) {
+            const dirent* found = ::readdir(dir);
+            if (!found)
+                break;
+            if (found->d_name[0] == '.')
+                continue; // hidden, and "." and ".."
+            const QByteArray name(found->d_name);
+            struct stat status;
+            const bool exists = ::fstatat(fd, found->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+            std::optional<FileIdentity> id;
+            bool linkToFolder = false;
+            if (exists)
+                id = identityOf(status);
+            if (exists && S_ISLNK(status.st_mode)) {
+                struct stat target;
+                const bool reaches = ::fstatat(fd, found->d_name, &target, 0) == 0;
+                linkToFolder = reaches && S_ISDIR(target.st_mode);
+                id = reaches ? std::optional(identityOf(target)) : std::nullopt;
+            }
+            if (!isUtf8(name)) {
+                entries.push_back({QFile::decodeName(name), name, Entry::Kind::NotUtf8, id});
+                continue;
+            }
+            if (!exists || linkToFolder)
+                continue; // gone since the listing; links to folders are not followed
+            QString text = QString::fromUtf8(name);
+            if (S_ISDIR(status.st_mode)) {
+                entries.push_back({text + QLatin1Char('/'), name, Entry::Kind::Folder, {}});
+                continue;
+            }
+            if (IsProgramOutputName(text)) {
+                ++m_leftOutOutputs;
+                continue;
+            }
+            entries.push_back({std::move(text), name, Entry::Kind::File, id});
+        }
+        ::closedir(dir);
+        return entries;
+    }
+
+    const std::function<void(QueuedFile&&)>& m_take;
+    const std::function<bool()>& m_stopped;
+    bool m_stop = false;
+    int m_leftOutOutputs = 0;
+    FileIdentities m_queued;
+    QSet<QByteArray> m_droppedItems;
+};
 
 } // namespace
 
-QList<QueuedFile> FilesInFolder(const QString& folder)
+std::optional<FileIdentity> IdentityOf(const QString& path)
 {
-    QList<QueuedFile> files;
-    CollectFiles(QFile::encodeName(folder), &files);
-    std::sort(files.begin(), files.end(),
-              [](const QueuedFile& a, const QueuedFile& b) { return a.path < b.path; });
-    return files;
+    return identityOfBytes(QFile::encodeName(path));
+}
+
+bool FileIdentities::insert(const QString& path)
+{
+    const std::optional<FileIdentity> id = IdentityOf(path);
+    return !id || insert(*id);
+}
+
+bool FileIdentities::insert(const FileIdentity& id)
+{
+    const qsizetype before = m_ids.size();
+    m_ids.insert(id);
+    return m_ids.size() != before;
+}
+
+bool FileIdentities::contains(const QString& path) const
+{
+    const std::optional<FileIdentity> id = IdentityOf(path);
+    return id && m_ids.contains(*id);
+}
+
+bool IsProgramOutputName(QStringView name)
+{
+    static const QStringList tagEndings = [] {
+        QStringList endings;
+        for (const char* mode : {"mp4", "apple", "dv"})
+            endings.append(QStringLiteral("_[") + FormatTag(QLatin1String(mode)) +
+                           QLatin1Char(']'));
+        return endings;
+    }();
+    QStringView head = name;
+    if (!chopEnding(head, u".mov"))
+        return false;
+    // From the end: an incomplete output's words, then a batch's number, then the tag.
+    if (!chopEnding(head, u" (incomplete)"))
+        chopNumbered(head, u" (incomplete ");
+    chopNumbered(head, u" (");
+    return std::any_of(tagEndings.cbegin(), tagEndings.cend(), [head](const QString& ending) {
+        return endsWithIgnoringAsciiCase(head, ending);
+    });
+}
+
+int WalkDrop(const QList<QUrl>& urls, const std::function<void(QueuedFile&&)>& take,
+             const std::function<bool()>& stopped)
+{
+    Walk walk(take, stopped);
+    for (const QUrl& url : urls) {
+        if (walk.stop())
+            break;
+        walk.item(url);
+    }
+    return walk.leftOutOutputs();
 }
 
 QString GiveMovExtension(const QString& path)
@@ -80,32 +317,13 @@ SourceProblem SourceProblemOf(const QString& path)
     return info.exists() && !info.isFile() ? SourceProblem::NotRegular : SourceProblem::None;
 }
 
-QList<QueuedFile> QueueFromDrop(const QList<QUrl>& urls)
+QList<QueuedFile> QueueFromDrop(const QList<QUrl>& urls, int* leftOutOutputs)
 {
     QList<QueuedFile> queue;
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        QString path = url.toLocalFile();
-        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-            path.chop(1);
-        if (path.isEmpty())
-            continue;
-        // The URL keeps a name's bytes percent-encoded; its text form has lost them.
-        const QByteArray bytes =
-            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        if (!isUtf8(bytes)) {
-            queue.append({path, SourceProblem::NameNotUtf8});
-            continue;
-        }
-        const QFileInfo info(path);
-        if (info.isDir())
-            queue += FilesInFolder(path);
-        else if (getextension(path).isEmpty() && SourceProblemOf(path) == SourceProblem::None)
-            queue.append({GiveMovExtension(path), SourceProblem::None});
-        else
-            queue.append({path, SourceProblem::None}); // a pipe or device fails at its turn
-    }
+    const int leftOut =
+        WalkDrop(urls, [&queue](QueuedFile&& file) { queue.append(std::move(file)); });
+    if (leftOutOutputs)
+        *leftOutOutputs = leftOut;
     return queue;
 }
 
