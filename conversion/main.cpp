@@ -73,6 +73,8 @@ main::main()
     auto* commandPeriod = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
     connect(commandPeriod, &QShortcut::activated, this, &main::stopBatch);
 #endif
+    // Ctrl+O (Cmd+O) and a click on the empty console add files without a drag (main_open.cpp).
+    setUpFileOpening();
 
     QString entry = QGuiApplication::desktopFileName();
     if (entry.isEmpty())

@@ -141,6 +141,16 @@ public:
     // What tells the desktop about the batch (notification, launcher progress).
     DesktopNotice* desktopNotice() const { return m_notice; }
 
+    // Adding files without a drag: Ctrl+O (Cmd+O on macOS) at any time, or a click on the
+    // console while it is empty, opens the file chooser (FileChooser.h); the files and folders
+    // chosen, and those given on the command line or by a later start of the program, are
+    // taken exactly as a drop. setUpFileOpening is run once, by the constructor.
+    void setUpFileOpening();
+    void FileOpen_Action();
+    // Files from outside the window: the window comes to the front (without files, that is
+    // all) and takes them as dropped on its console.
+    void OpenFiles(const QList<QUrl>& items);
+
     // The window's own events.
     void Event_Open();
     void Event_Close();
