@@ -358,11 +358,6 @@ void Blowfish::DecryptLong(std::uint32_t& L, std::uint32_t& R) const
     R = block.R;
 }
 
-std::uint32_t Blowfish::F(std::uint32_t x) const
-{
-    return Round(S, x);
-}
-
 void Blowfish::Encrypt(QByteArray& data)
 {
     if (Mode < ModeECB || Mode > ModeCFB) {

@@ -65,9 +65,6 @@ public:
 private:
     void EncryptLong(std::uint32_t& L, std::uint32_t& R) const;
     void DecryptLong(std::uint32_t& L, std::uint32_t& R) const;
-    // The round function as the design names it. Kept for that interface: the rounds call Round
-    // directly, so nothing calls it.
-    std::uint32_t F(std::uint32_t x) const;
 
     static quint8 HexToByte(QStringView value);
 
