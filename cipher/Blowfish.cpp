@@ -1,5 +1,6 @@
 #include "cipher/Blowfish.h"
 
+#include "cipher/AsciiCase.h"
 #include "cipher/BigEndian.h"
 #include "cipher/RuntimeException.h"
 
@@ -292,18 +293,6 @@ QString WithoutLineBreaks(const QString& text)
     return result;
 }
 
-// Only ASCII letters change, so every character keeps its position.
-QString AsciiUpper(const QString& text)
-{
-    QString result = text;
-    for (QChar& c : result) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
-            c = QChar(c.unicode() - 'a' + 'A');
-        }
-    }
-    return result;
-}
-
 } // namespace
 
 Blowfish::Blowfish() : Randomizer(QRandomGenerator::system())
@@ -428,7 +417,7 @@ void Blowfish::SetIVHex(const QString& value)
         throw RuntimeException(QStringLiteral(
             "Blowfish SetIV(value) requires the value to be 16 hexadecimal characters."));
     }
-    const QString digits = AsciiUpper(value);
+    const QString digits = ascii::upper(value);
     IV.resize(BlockSize);
     for (qsizetype i = 0; i < BlockSize; ++i) {
         IV[i] = char(HexToByte(QStringView(digits).mid(2 * i, 2)));

@@ -1,5 +1,6 @@
 #include "settings/INIclass.h"
 
+#include "cipher/AsciiCase.h"
 #include "settings/Numbers.h"
 #include "settings/RecordText.h"
 
@@ -68,22 +69,22 @@ void setButtonChecked(QAbstractButton* button, bool checked)
 // The five kinds of control, in the order in which a control is tested.
 struct ControlKind
 {
-    QLatin1String prefix;
+    QStringView prefix;
     bool (*is)(QWidget*);
     QString (*capture)(QWidget*);
     void (*restore)(QWidget*, const QString&);
 };
 
 const std::array<ControlKind, 5> controlKinds{{
-    {QLatin1String("ck"), [](QWidget* w) { return qobject_cast<QCheckBox*>(w) != nullptr; },
+    {u"ck", [](QWidget* w) { return qobject_cast<QCheckBox*>(w) != nullptr; },
      [](QWidget* w) { return boolText(static_cast<QCheckBox*>(w)->isChecked()); },
      [](QWidget* w, const QString& v) { setButtonChecked(static_cast<QCheckBox*>(w), isOne(v)); }},
-    {QLatin1String("rad"), [](QWidget* w) { return qobject_cast<QRadioButton*>(w) != nullptr; },
+    {u"rad", [](QWidget* w) { return qobject_cast<QRadioButton*>(w) != nullptr; },
      [](QWidget* w) { return boolText(static_cast<QRadioButton*>(w)->isChecked()); },
      [](QWidget* w, const QString& v) {
          setButtonChecked(static_cast<QRadioButton*>(w), isOne(v));
      }},
-    {QLatin1String("sl"), [](QWidget* w) { return qobject_cast<QSlider*>(w) != nullptr; },
+    {u"sl", [](QWidget* w) { return qobject_cast<QSlider*>(w) != nullptr; },
      [](QWidget* w) { return QString::number(static_cast<QSlider*>(w)->value()); },
      [](QWidget* w, const QString& v) {
          // Text that is not a number leaves the slider as it is.
@@ -91,14 +92,14 @@ const std::array<ControlKind, 5> controlKinds{{
              if (auto value = clampToInt32(*number))
                  static_cast<QSlider*>(w)->setValue(*value);
      }},
-    {QLatin1String("lb"), [](QWidget* w) { return qobject_cast<QLabel*>(w) != nullptr; },
+    {u"lb", [](QWidget* w) { return qobject_cast<QLabel*>(w) != nullptr; },
      [](QWidget* w) { return toBase64(static_cast<QLabel*>(w)->text()); },
      [](QWidget* w, const QString& v) {
          // Text that is not Base64 leaves the label as it is.
          if (auto text = fromBase64(v))
              static_cast<QLabel*>(w)->setText(*text);
      }},
-    {QLatin1String("txt"), [](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr; },
+    {u"txt", [](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr; },
      [](QWidget* w) { return toBase64(static_cast<QLineEdit*>(w)->text()); },
      [](QWidget* w, const QString& v) {
          if (auto text = fromBase64(v))
@@ -148,7 +149,7 @@ void INIclass::INIGetControl(QWidget* window)
     for (QWidget* control : controlsOf(window)) {
         const QString name = control->objectName();
         const ControlKind* kind = kindOf(control);
-        if (kind && asciiLower(name).startsWith(kind->prefix))
+        if (kind && ascii::startsWith(name, kind->prefix))
             field += entrySeparator + name + nameSeparator + kind->capture(control);
     }
     INIoutput = field.mid(1).toUtf8();
@@ -157,7 +158,7 @@ void INIclass::INIGetControl(QWidget* window)
 QWidget* INIclass::FindControl(QWidget* window, const QString& name)
 {
     for (QWidget* control : controlsOf(window)) {
-        if (kindOf(control) && equalsIgnoringAsciiCase(control->objectName(), name))
+        if (kindOf(control) && ascii::equal(control->objectName(), name))
             return control;
     }
     return nullptr;

@@ -1,5 +1,6 @@
 #include "settings/INIrecord.h"
 
+#include "cipher/AsciiCase.h"
 #include "cipher/Blowfish.h"
 #include "cipher/RuntimeException.h"
 #include "settings/Numbers.h"
@@ -103,13 +104,12 @@ Variant INIrecord::INIoptionIN(const QString& options, const QString& name) cons
 {
     if (options.isEmpty())
         return {};
-    const QString wanted = asciiLower(name);
     QStringList entry;
     for (const QString& piece : options.split(entrySeparator)) {
         if (piece.isEmpty())
             continue;
         QStringList parts = piece.split(nameSeparator);
-        if (asciiLower(parts.first()).contains(wanted)) {
+        if (ascii::contains(parts.first(), name)) {
             entry = parts;
             break;
         }
@@ -120,7 +120,7 @@ Variant INIrecord::INIoptionIN(const QString& options, const QString& name) cons
     const QStringList typed = entry.at(1).split(tagSeparator);
     if (typed.size() < 2)
         return {};
-    const QString tag = asciiLower(typed.at(0));
+    const QString tag = ascii::lower(typed.at(0));
     const QString& text = typed.at(1);
 
     if (tag == QLatin1String("str")) {
@@ -173,7 +173,7 @@ std::optional<QList<INIentry>> INIrecord::ReadRecord(const QString& recordName, 
 
     // One record; line ends inside it are not separators.
     const QStringList record = QString::fromUtf8(bytes).split(recordSeparator);
-    if (!equalsIgnoringAsciiCase(record.first(), recordName) || record.size() < 2)
+    if (!ascii::equal(record.first(), recordName) || record.size() < 2)
         return std::nullopt;
     const QStringList body = record.at(1).split(fieldSeparator);
     // A body without the vertical bar is a record cut short: take nothing from it.
@@ -271,8 +271,8 @@ void INIrecord::INIGetData(const QString& recordName, const QByteArray& controlS
 
 QByteArray INIrecord::CKData(QByteArray& data, const QString& mode, const QString& key)
 {
-    const bool encrypt = equalsIgnoringAsciiCase(mode, QStringLiteral("out"));
-    const bool decrypt = mode.isEmpty() || equalsIgnoringAsciiCase(mode, QStringLiteral("in"));
+    const bool encrypt = ascii::equal(mode, u"out");
+    const bool decrypt = mode.isEmpty() || ascii::equal(mode, u"in");
     if (!encrypt && !decrypt)
         return {};
     try {

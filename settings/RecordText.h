@@ -8,29 +8,14 @@
 namespace tq {
 
 // Text rules of the settings record shared by the record itself (INIrecord) and the
-// control states it carries (INIclass).
+// control states it carries (INIclass). Names and words compare ignoring ASCII letter case
+// only (cipher/AsciiCase.h).
 
 inline const QString recordSeparator = QStringLiteral("-->");
 inline const QString fieldSeparator = QStringLiteral("|");
 inline const QString entrySeparator = QStringLiteral("#");
 inline const QString nameSeparator = QStringLiteral(":");
 inline const QString tagSeparator = QStringLiteral(";;");
-
-// The format compares names and words ignoring ASCII letter case only.
-inline QString asciiLower(const QString& text)
-{
-    QString lower = text;
-    for (QChar& c : lower) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return lower;
-}
-
-inline bool equalsIgnoringAsciiCase(const QString& a, const QString& b)
-{
-    return a.size() == b.size() && asciiLower(a) == asciiLower(b);
-}
 
 // Texts (option strings, label and field contents) travel as the Base64 of their UTF-8.
 inline QString toBase64(const QString& text)

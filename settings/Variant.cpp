@@ -1,5 +1,6 @@
 #include "settings/Variant.h"
 
+#include "cipher/AsciiCase.h"
 #include "settings/Numbers.h"
 
 #include <array>
@@ -27,10 +28,10 @@ template <typename Real> QString shortestDecimal(Real value)
     return QString::fromLatin1(buffer.data(), int(result.ptr - buffer.data()));
 }
 
-// Text that is not a number reads as 0.
+// Text reads as the number it starts with, 0 when none.
 double parseDecimal(const QString& text)
 {
-    return parseNumber(text.trimmed()).value_or(0.0);
+    return leadingNumber(text);
 }
 
 // NaN reads as 0.
@@ -79,9 +80,7 @@ bool Variant::toBool() const
                           [](float v) { return v != 0.0f; },
                           [](double v) { return v != 0.0; },
                           [](const QString& v) {
-                              return v.trimmed().compare(QLatin1String("true"),
-                                                         Qt::CaseInsensitive) == 0 ||
-                                     parseDecimal(v) != 0.0;
+                              return ascii::equal(v.trimmed(), u"true") || parseDecimal(v) != 0.0;
                           },
                           [](bool v) { return v; },
                           [](tq::Color v) { return v.Rgb() != 0; },

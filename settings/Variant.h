@@ -15,7 +15,8 @@ namespace tq {
 //
 // The conversions never fail: an empty value gives 0, false, the empty text or black, and
 // a value of another kind is converted as far as it sensibly goes (numbers truncate toward
-// zero and clamp to the 32-bit range; text is parsed as a C-locale decimal number).
+// zero and clamp to the 32-bit range; text reads as the decimal number it starts with,
+// settings/Numbers.h's leadingNumber).
 class Variant
 {
 public:

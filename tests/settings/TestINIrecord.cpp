@@ -1,6 +1,8 @@
 // The settings record without widgets: the text of its values, typed options and lookups,
 // its control entries, its encryption and its default folder.
+#include "cipher/AsciiCase.h"
 #include "RecordTestSupport.h"
+#include "settings/Numbers.h"
 #include "settings/ResourcesFolder.h"
 #include "SettingsCipher.h"
 #include "TempResources.h"
@@ -59,6 +61,56 @@ private slots:
         QCOMPARE(Variant(640.0).toInt32(), 640);
         QCOMPARE(Variant(-120.0).toInt32(), -120);
         QCOMPARE(Variant(1e12).toInt32(), std::numeric_limits<qint32>::max());
+    }
+
+    // The lenient decimal conversion: the number a text starts with, 0 when it starts with
+    // none. Text held in a Variant converts through it.
+    void leadingNumberReadsWhatTheTextStartsWith_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("whole number") << "640" << 640.0;
+        QTest::newRow("fraction and unit") << " 12.5 kB" << 12.5;
+        QTest::newRow("negative") << "-120" << -120.0;
+        QTest::newRow("plus sign") << "+7" << 7.0;
+        QTest::newRow("version part with a dash") << "1110-1" << 1110.0;
+        QTest::newRow("point first") << ".5" << 0.5;
+        QTest::newRow("point last") << "5." << 5.0;
+        QTest::newRow("no exponent") << "1e5" << 1.0;
+        QTest::newRow("N/A") << "N/A" << 0.0;
+        QTest::newRow("sign alone") << "-" << 0.0;
+        QTest::newRow("point alone") << "." << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("infinity is no number") << "inf" << 0.0;
+        // Only ASCII digits count: Arabic-Indic digits end the number.
+        QTest::newRow("other digits") << QStringLiteral("12\u0663") << 12.0;
+        QTest::newRow("only other digits") << QStringLiteral("\u0661\u0662") << 0.0;
+    }
+    void leadingNumberReadsWhatTheTextStartsWith()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(leadingNumber(text), value);
+        QCOMPARE(Variant(text).toDouble(), value);
+    }
+
+    // Letter case is that of the ASCII letters alone, whatever Unicode folds.
+    void asciiLetterCaseOnly()
+    {
+        QVERIFY(ascii::equal(u"MAIN", u"main"));
+        QVERIFY(!ascii::equal(u"\u00c9t\u00e9", u"\u00e9t\u00e9")); // "Été", "été"
+        QVERIFY(!ascii::equal(u"\u212a", u"k"));                    // the Kelvin sign
+        QVERIFY(!ascii::equal(u"stra\u00dfe", u"STRASSE"));
+        QCOMPARE(ascii::lower(u"CKbig \u00c0"), QStringLiteral("ckbig \u00c0"));
+        QCOMPARE(ascii::upper(u"0a1f \u00e0"), QStringLiteral("0A1F \u00e0"));
+        QVERIFY(ascii::startsWith(u"CKbig", u"ck") && !ascii::startsWith(u"c", u"ck"));
+        QVERIFY(ascii::endsWith(u"clip.MOV", u".mov") && !ascii::endsWith(u"v", u".mov"));
+        QCOMPARE(ascii::indexOf(u"frame= time=00:00:01.00", u"TIME="), 7);
+        QCOMPARE(ascii::indexOf(u"time=1 time=2", u"Time=", 1), 7);
+        QCOMPARE(ascii::indexOf(u"time=", u""), -1);
+        QCOMPARE(ascii::indexOf(u"time=", u"time=", -1), -1);
+        QVERIFY(ascii::contains(u"fontSIZE", u"size") && !ascii::contains(u"siz", u"size"));
+        QVERIFY(Variant("TRUE").toBool() && !Variant("Vrai").toBool());
     }
 
     void lookup_data()
