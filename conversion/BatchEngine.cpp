@@ -53,10 +53,18 @@ QString markOf(BatchEngine::Outcome outcome)
 } // namespace
 
 BatchEngine::BatchEngine(WinShellRunner* runner, QObject* parent)
-    : QObject(parent), m_runner(runner ? runner : new WinShellRunner(this))
+    : QObject(parent),
+      m_runner(runner ? runner : new WinShellRunner(this)),
+      m_prober(new WinShellRunner(this))
 {
     connect(m_runner, &WinShellRunner::DataAvailable, this, &BatchEngine::WinShell_DataAvailable);
     connect(m_runner, &WinShellRunner::Completed, this, &BatchEngine::WinShell_Completed);
+    // The probe runs of the next files, beside the current file's encode run. A probe writes
+    // nothing, so the program's exit has nothing of it to clean up (the encoder dies with the
+    // program all the same).
+    m_prober->SetExitWatch(false);
+    connect(m_prober, &WinShellRunner::DataAvailable, this, &BatchEngine::proberData);
+    connect(m_prober, &WinShellRunner::Completed, this, &BatchEngine::proberCompleted);
     m_failTimer.setSingleShot(true);
     m_failTimer.setInterval(0);
     connect(&m_failTimer, &QTimer::timeout, this,
@@ -77,6 +85,7 @@ int BatchEngine::add(const QList<QueuedFile>& files, const Target& target)
         m_batchFiles.clear();
         m_notConverted.clear();
         m_startFailureSaid = false;
+        stopProbesAhead();
     }
 
     // The same file twice (dropped twice, or a folder and a file inside it) is queued once.
@@ -107,6 +116,7 @@ int BatchEngine::add(const QList<QueuedFile>& files, const Target& target)
             emit consoleText(alreadyQueued);
         m_clock.AddFiles(int(taken.size()));
         emit queueGrew(m_current, int(m_queue.size()));
+        probeAhead();
         return int(taken.size());
     }
 
@@ -137,6 +147,7 @@ void BatchEngine::NextFile()
     if (problem == SourceProblem::None)
         problem = SourceProblemOf(file.path);
     if (problem != SourceProblem::None) {
+        forgetProbeOf(m_current);
         const QString reason = problem == SourceProblem::NameNotUtf8 ? NameNotUtf8Text(m_french)
                                                                      : NotRegularFileText(m_french);
         m_reason = withoutPathIntro(reason);
@@ -164,7 +175,25 @@ void BatchEngine::NextFile()
     m_reason.clear();
     m_lineTail.clear();
     m_lastLine.clear();
-    m_runner->Start(m_encoder, ProbeArguments(file.path));
+
+    // The file's probe ran ahead, beside the encode before it: its text is shown now, as
+    // though it ran now, and the encode follows at once; a probe still under way goes on in
+    // view.
+    const auto ahead = m_probed.find(m_current);
+    if (ahead == m_probed.end()) {
+        m_runner->Start(m_encoder, ProbeArguments(file.path));
+        return;
+    }
+    const Probed probed = *ahead;
+    if (!probed.text.isEmpty())
+        probeText(probed.text);
+    if (!probed.ended) {
+        m_probeInView = true;
+        ahead->text.clear();
+        return;
+    }
+    m_probed.erase(ahead);
+    probeEnded(probed.started);
 }
 
 void BatchEngine::WinShell_DataAvailable()
@@ -172,38 +201,115 @@ void BatchEngine::WinShell_DataAvailable()
     const QString piece = m_runner->ReadAll();
     if (piece.isEmpty())
         return;
+    if (!m_encoding) {
+        probeText(piece);
+        return;
+    }
     emit consoleText(piece);
     readLines(piece);
-    if (m_encoding) {
-        if (m_progress.EncodeText(piece))
-            emit bar(m_progress.Bar());
-        m_clock.Report(m_progress.Time(), m_progress.Speed());
-        reportTimeLeft();
-    } else {
-        m_progress.ProbeText(piece);
-    }
+    if (m_progress.EncodeText(piece))
+        emit bar(m_progress.Bar());
+    m_clock.Report(m_progress.Time(), m_progress.Speed());
+    reportTimeLeft();
 }
 
 void BatchEngine::WinShell_Completed()
 {
-    if (m_encoding)
+    if (m_encoding) {
         encodeEnded();
-    else
-        probeEnded();
-}
-
-void BatchEngine::probeEnded()
-{
+        return;
+    }
     // The probe ended, whatever its status (the encoder ends a run without an output with an
     // error). Its last text is shown and read too.
-    WinShell_DataAvailable();
+    probeText(m_runner->ReadAll());
+    probeEnded(m_runner->Started());
+}
+
+void BatchEngine::probeText(const QString& piece)
+{
+    if (piece.isEmpty())
+        return;
+    emit consoleText(piece);
+    readLines(piece);
+    m_progress.ProbeText(piece);
+}
+
+void BatchEngine::probeAhead()
+{
+    if (!m_active || !m_encoding || m_prober->IsRunning() || m_encoder.isEmpty())
+        return;
+    const int last = int(qMin<qsizetype>(m_queue.size() - 1, m_current + ProbeAhead));
+    for (int index = m_current + 1; index <= last; ++index) {
+        const QueuedFile& file = m_queue.at(index);
+        if (m_probed.contains(index) || file.problem != SourceProblem::None ||
+            SourceProblemOf(file.path) != SourceProblem::None)
+            continue;
+        m_probing = index;
+        m_probed.insert(index, Probed());
+        m_prober->Start(m_encoder, ProbeArguments(file.path));
+        return;
+    }
+}
+
+void BatchEngine::proberData()
+{
+    const QString piece = m_prober->ReadAll();
+    if (m_probeInView && m_probing == m_current) {
+        probeText(piece);
+        return;
+    }
+    Probed& probed = m_probed[m_probing];
+    // A probe prints a few kilobytes; text past a generous bound says nothing more worth
+    // keeping for later.
+    if (probed.text.size() < MaxProbeText)
+        probed.text += piece.left(MaxProbeText - probed.text.size());
+}
+
+void BatchEngine::proberCompleted()
+{
+    const int index = m_probing;
+    m_probing = -1;
+    if (m_probeInView && index == m_current) {
+        m_probeInView = false;
+        probeText(m_prober->ReadAll());
+        m_probed.remove(index);
+        probeEnded(m_prober->Started());
+        return;
+    }
+    proberData();
+    Probed& probed = m_probed[index];
+    probed.ended = true;
+    probed.started = m_prober->Started();
+    probeAhead();
+}
+
+void BatchEngine::forgetProbeOf(int index)
+{
+    if (m_probing == index) {
+        m_prober->Abandon();
+        m_probing = -1;
+        m_probeInView = false;
+    }
+    m_probed.remove(index);
+}
+
+void BatchEngine::stopProbesAhead()
+{
+    m_prober->Abandon();
+    m_probing = -1;
+    m_probeInView = false;
+    m_probed.clear();
+}
+
+void BatchEngine::probeEnded(bool started)
+{
     m_progress.StartEncode();
     emit bar(m_progress.Bar());
     m_clock.SetLength(m_progress.Total());
 
     // The encoder could not be started at all (removed or made unusable since the program
     // started): said once a batch, with its path; every file then fails for that reason.
-    if (!m_runner->Started()) {
+    if (!started) {
         m_reason = EncoderNotStartedText(m_french) + m_encoder;
         QString text;
         if (!m_startFailureSaid)
@@ -239,6 +345,7 @@ void BatchEngine::probeEnded()
     // The reason of a failure is the encode run's own last word, not the probe's.
     m_lineTail.clear();
     m_lastLine.clear();
+    probeAhead();
 }
 
 void BatchEngine::encodeEnded()
@@ -331,8 +438,9 @@ void BatchEngine::removePartialOutput()
 
 bool BatchEngine::stopRun()
 {
-    const bool failing = m_failTimer.isActive();
+    const bool failing = m_failTimer.isActive() || m_probeInView;
     m_failTimer.stop();
+    stopProbesAhead();
     if (!m_runner->IsRunning())
         return failing;
     const bool wasEncoding = m_encoding;

@@ -17,8 +17,10 @@
 //     engine.abort();                             // quitting: nothing more is reported
 //
 // The queue only grows: files added during a batch join its end, whatever the batch is doing,
-// except files already in it (the same file: device and inode). Only one encoder process
-// exists at a time: each run is started from the end of the one before.
+// except files already in it (the same file: device and inode). One encode run at a time; the
+// probe runs of the next files (they read only the headers) run beside it, one at a time, and
+// their text is shown at each file's turn, so the console reads file by file as though each
+// probe ran then.
 
 #include "conversion/BatchClock.h"
 #include "conversion/ConsoleProgress.h"
@@ -26,6 +28,7 @@
 #include "conversion/OutputFiles.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -62,6 +65,9 @@ public:
         Stopped     // "[Stopped]": the user stopped the batch during this file
     };
     Q_ENUM(Outcome)
+
+    // Files whose probe runs ahead, beside the current file's encode run.
+    static constexpr int ProbeAhead = 8;
 
     // runner: the process runner to use (the window's own control); the engine makes its own
     // when there is none. Either way the engine alone starts and stops its runs.
@@ -138,7 +144,16 @@ signals:
 
 private:
     void NextFile();
-    void probeEnded();
+    // The current file's probe: its text, and its end (started: the encoder could be run).
+    void probeText(const QString& piece);
+    void probeEnded(bool started);
+    // Starts the probe run of the next file not yet probed, within ProbeAhead files of the
+    // current one, while an encode run is under way and no other probe runs.
+    void probeAhead();
+    void proberData();
+    void proberCompleted();
+    void forgetProbeOf(int index);
+    void stopProbesAhead();
     void encodeEnded();
     void finishFile(Outcome outcome, const QString& lastText);
     void failWithoutRun(const QString& reason);
@@ -154,6 +169,18 @@ private:
     QString summary(int notStarted) const;
 
     WinShellRunner* m_runner = nullptr;
+    WinShellRunner* m_prober = nullptr;
+    // What the probes ahead said, by file: kept until the file's turn.
+    struct Probed
+    {
+        QString text;
+        bool ended = false;
+        bool started = false;
+    };
+    static constexpr qsizetype MaxProbeText = 256 * 1024;
+    QHash<int, Probed> m_probed;
+    int m_probing = -1;         // the file whose probe the prober runs
+    bool m_probeInView = false; // ... which is the current file: its text goes on in view
     bool m_french = false;
     QString m_encoder;
 

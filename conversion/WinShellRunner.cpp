@@ -129,7 +129,7 @@ void WinShellRunner::Start(const QString& program, const QStringList& arguments)
 
     static const bool cleanUpRegistered = std::atexit(cleanUpAtExit) == 0;
     Q_UNUSED(cleanUpRegistered);
-    if (const qint64 pid = m_process->processId(); pid > 0) {
+    if (const qint64 pid = m_process->processId(); pid > 0 && m_exitWatch) {
         exitCleanup.hasFile = false;
         exitCleanup.encoder = pid_t(pid);
         exitCleanup.owner = this;

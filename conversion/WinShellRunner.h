@@ -79,6 +79,10 @@ public:
     // is gone. The run's end is not reported.
     StopOutcome StopAndWait(int quitGraceMs = 1500, int terminateGraceMs = 1000);
 
+    // Whether runs are watched for the program's end through exit() (on by default): a runner
+    // whose runs write nothing (probe runs) leaves the watch to the one that writes.
+    void SetExitWatch(bool watch) { m_exitWatch = watch; }
+
     // file is the current run's unfinished work, worth nothing unless the run succeeds: it is
     // removed, after the encoder is killed, should the program end through exit() while the
     // run is under way. Forgotten when the run ends however it ends (the window then keeps or
@@ -103,6 +107,7 @@ private:
     bool m_started = false;
     bool m_ended = true;
     bool m_succeeded = false;
+    bool m_exitWatch = true;
 };
 
 } // namespace tq

@@ -236,10 +236,11 @@ void TestBatchEngine::addDuringBatchAppends()
     QSignalSpy grew(&engine, &BatchEngine::queueGrew);
     QSignalSpy ended(&engine, &BatchEngine::batchEnded);
     QCOMPARE(engine.add(queued({first, second}), {QStringLiteral("mp4"), 0, QString()}), 2);
-    // The second file's probe, or the first file's encode.
-    QTRY_VERIFY_WITH_TIMEOUT(duringProbe ? engine.current() == 1 && !engine.encoding()
-                                         : engine.encoding(),
-                             30000);
+    // The first file's probe (under way as the batch starts), or its encode.
+    if (duringProbe)
+        QVERIFY(engine.processing() && !engine.encoding() && engine.runner()->IsRunning());
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(engine.encoding(), 30000);
     // The same file again (by another name: a hard link) and one new file.
     const QString link = m_dir->filePath("again.avi");
     QVERIFY(QFile::link(first, link));

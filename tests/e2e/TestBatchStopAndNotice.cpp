@@ -149,7 +149,9 @@ void TestBatchStopAndNotice::escStopsTheBatch()
                                  30000);
     if (phase == "between")
         QTRY_VERIFY_WITH_TIMEOUT(
-            consoleText(window).contains("[Completed]") && window.WinShell()->IsRunning(), 30000);
+            consoleText(window).contains("[Completed]") && window.engine()->processing() &&
+                !window.engine()->encoding(),
+            30000);
 
     QTest::keyClick(&window, Qt::Key_Escape);
 

@@ -136,16 +136,17 @@ void TestConversionBatches::batchOfThree()
     QVERIFY(window.engine()->processing());
     QVERIFY(waitForBatchEnd(window));
 
-    // probe, encode, for each of the three files.
-    QCOMPARE(ends.size(), 6);
-    const QStringList texts = {position + "1/3", position + "2/3", position + "2/3",
-                               position + "3/3", position + "3/3", instruction};
+    // The window's runner: the first file's probe, then the three encodes; the next files'
+    // probes ran beside the encodes, and each shows after the mark of the file before (as
+    // much of it as has come when that mark is written).
+    QCOMPARE(ends.size(), 4);
+    const QStringList texts = {position + "1/3", position + "2/3", position + "3/3", instruction};
     for (int i = 0; i < ends.size(); ++i) {
-        QCOMPARE(ends[i].afterEncode, i % 2 == 1);
         QCOMPARE(ends[i].txt, texts[i]);
-        QCOMPARE(ends[i].consoleEndsCompleted, i % 2 == 1);
-        QCOMPARE(ends[i].controlsDisabled, i < 5);
+        QCOMPARE(ends[i].controlsDisabled, i < 3);
     }
+    QVERIFY(!ends[0].afterEncode && !ends[0].consoleEndsCompleted);
+    QVERIFY(ends[3].afterEncode && ends[3].consoleEndsCompleted);
 
     // "[Completed]" follows the encoder's last line and its one line break with nothing added,
     // and the next file's text follows it directly.
@@ -238,7 +239,18 @@ void TestConversionBatches::failuresAreMarkedAndTheBatchGoesOn()
     QVERIFY(dropFiles(window, {first, text, other, last}));
     QVERIFY(waitForBatchEnd(window));
 
-    const QString console = consoleText(window);
+    // The files' marks, then the summary that names the two failed files with the encoder's
+    // reason.
+    const QString whole = consoleText(window);
+    const qsizetype summaryAt = whole.lastIndexOf("\nNon converti(s) : 2 fichier(s)\n");
+    QVERIFY2(summaryAt > 0, qPrintable(whole.right(400)));
+    const QString console = whole.left(summaryAt);
+    const QString summary = whole.mid(summaryAt);
+    QVERIFY2(summary.contains("  [Failed] notes.avi: " + text +
+                              ": Invalid data found when processing input") &&
+                 summary.contains("  [Failed] other.mp4: " + other +
+                                  ": Invalid data found when processing input"),
+             qPrintable(summary));
     QCOMPARE(console.count("[Completed]"), 2);
     QCOMPARE(console.count("[Failed]"), 2);
     // In the order of the queue: completed, failed, failed, completed.
