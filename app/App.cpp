@@ -91,7 +91,7 @@ void App::getLanguage()
 QString App::MacVersion()
 {
     MacSystemVersion version;
-    version.Constructor();
+    version.Constructor(&App::queryVersion);
     return version.Name();
 }
 

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "app/SystemQueries.h"
+
 #include <functional>
 #include <optional>
 
@@ -32,7 +34,7 @@ public:
 
     // OS-version query by four-character selector ("sys1", "sys2", "sys3",
     // "sysv"): an answer, or nothing when the query fails.
-    using VersionQuery = std::function<std::optional<qint32>(const QString& selector)>;
+    using VersionQuery = tq::VersionQuery;
     // The user locale's text (for example "fr_FR").
     using LocaleQuery = std::function<QString()>;
 

@@ -1,7 +1,5 @@
 #include "app/MacSystemVersion.h"
 
-#include "app/App.h"
-
 namespace tq {
 
 QString MacSystemVersion::Name() const
@@ -11,13 +9,13 @@ QString MacSystemVersion::Name() const
     return QString::number(First) + QString::number(Second) + QString::number(Third);
 }
 
-void MacSystemVersion::Constructor()
+void MacSystemVersion::Constructor(const VersionQuery& query)
 {
-    const auto major = App::queryVersion(QStringLiteral("sys1"));
+    const auto major = query(QStringLiteral("sys1"));
     if (major) {
-        const auto minor = App::queryVersion(QStringLiteral("sys2"));
+        const auto minor = query(QStringLiteral("sys2"));
         if (minor) {
-            const auto bugfix = App::queryVersion(QStringLiteral("sys3"));
+            const auto bugfix = query(QStringLiteral("sys3"));
             if (bugfix) {
                 First = *major;
                 Second = *minor;
@@ -29,7 +27,7 @@ void MacSystemVersion::Constructor()
     }
 
     // The older selector packs the version in binary-coded decimal: 0x1068 is 10.6.8.
-    const auto packed = App::queryVersion(QStringLiteral("sysv"));
+    const auto packed = query(QStringLiteral("sysv"));
     if (!packed)
         return;
     const qint32 bcd = *packed;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/SystemQueries.h"
+
 #include <QString>
 #include <QtGlobal>
 
 namespace tq {
 
-// Layer: application (tq_app); depends on App's version query.
+// Layer: application (tq_app); depends on the system queries only (App depends on it).
 // One reading of the operating-system version (10.6.8 -> 10, 6, 8).
 class MacSystemVersion
 {
@@ -17,8 +19,8 @@ public:
 
     // The three numbers' decimal forms joined ("1068"); empty when not valid.
     QString Name() const;
-    // Reads the version through App::queryVersion.
-    void Constructor();
+    // Reads the version through query (the application passes its own, which tests replace).
+    void Constructor(const VersionQuery& query = SystemVersionBySelector);
 };
 
 } // namespace tq

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace tq {
@@ -13,6 +14,9 @@ namespace tq {
 // running OS version; elsewhere from the OS product version, so Debian 12 reads
 // 12, 0, 0 and the packed form is not available.
 std::optional<qint32> SystemVersionBySelector(const QString& selector);
+
+// A version query by selector, as SystemVersionBySelector answers it.
+using VersionQuery = std::function<std::optional<qint32>(const QString& selector)>;
 
 // The user locale's text, for example "fr_FR" (macOS: through osascript).
 QString SystemUserLocale();

@@ -107,7 +107,7 @@ private slots:
         App::setVersionQuery(versionAnswering(sys1, sys2, sys3, sysv));
 
         tq::MacSystemVersion version;
-        version.Constructor();
+        version.Constructor(&App::queryVersion);
         QCOMPARE(version.valid, !name.isEmpty());
         QCOMPARE((QVector<int>{version.First, version.Second, version.Third}), fields);
         QCOMPARE(version.Name(), name);
