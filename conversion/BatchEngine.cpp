@@ -3,6 +3,7 @@
 #include "conversion/CommandBuilder.h"
 #include "conversion/ConsoleTexts.h"
 #include "conversion/WinShellRunner.h"
+#include "conversion/WorkFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,7 @@ int BatchEngine::add(const QList<QueuedFile>& files, const Target& target)
         m_batchFiles.clear();
         m_notConverted.clear();
         m_startFailureSaid = false;
+        m_cleanedFolders.clear();
         stopProbesAhead();
     }
 
@@ -332,8 +334,14 @@ void BatchEngine::probeEnded(bool started)
     }
 
     // The run writes a hidden work file; an older output keeps its name until the run has
-    // succeeded.
+    // succeeded. Work files that runs of programs now gone left in that folder go first.
+    const QString folder = QFileInfo(m_currentOutput).absolutePath();
+    if (!m_cleanedFolders.contains(folder)) {
+        m_cleanedFolders.insert(folder);
+        RemoveLeftoverWorkFiles(folder);
+    }
     m_currentWork = CreateWorkFile(m_currentOutput);
+    m_workHold.take(m_currentWork);
     QStringList arguments = m_encodeArguments;
     if (!arguments.isEmpty())
         arguments.last() = m_currentWork;
@@ -363,6 +371,12 @@ void BatchEngine::encodeEnded()
             outcome = Outcome::Failed;
             m_reason = OutputNotNamedText(m_french, m_currentOutput, why);
             lastText += m_reason + QLatin1Char('\n');
+            // The run's work is complete: it stays, and the user is told where (its folder may
+            // have been renamed meanwhile), rather than lose it or leave it hidden unsaid.
+            if (const QString where = m_workHold.whereNow(); !where.isEmpty()) {
+                lastText += KeptUnderWorkNameText(m_french) + where + QLatin1Char('\n');
+                m_currentWork.clear();
+            }
         }
     } else if (!m_runner->Started()) {
         m_reason = EncoderNotStartedText(m_french) + m_encoder;
@@ -402,6 +416,7 @@ void BatchEngine::finishFile(Outcome outcome, const QString& lastText)
     }
     if (outcome == Outcome::Failed)
         removePartialOutput();
+    m_workHold.release();
 
     const int index = m_current;
     const bool last = index + 1 >= m_queue.size();
@@ -430,10 +445,10 @@ void BatchEngine::failWithoutRun(const QString& reason)
 
 void BatchEngine::removePartialOutput()
 {
-    if (m_currentWork.isEmpty())
-        return;
-    QFile::remove(m_currentWork);
+    if (!m_currentWork.isEmpty())
+        QFile::remove(m_currentWork);
     m_currentWork.clear();
+    m_workHold.release();
 }
 
 bool BatchEngine::stopRun()

@@ -26,6 +26,7 @@
 #include "conversion/ConsoleProgress.h"
 #include "conversion/DropIntake.h"
 #include "conversion/OutputFiles.h"
+#include "conversion/WorkFiles.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -210,6 +211,10 @@ private:
     QStringList m_encodeArguments;
     QString m_currentOutput;
     QString m_currentWork;
+    // The work file held (locked) while its run lasts, so that no clean-up takes it for a
+    // leftover; and the folders cleaned of leftovers in this batch.
+    WorkFileHold m_workHold;
+    QSet<QString> m_cleanedFolders;
     // The current file's progress as read from the console text.
     ConsoleProgress m_progress;
     // The sources and outputs of this batch, so that no output lands on one of them.

@@ -55,6 +55,14 @@ inline QString OutputNotNamedText(bool french, const QString& output, const QStr
         .arg(output, why);
 }
 
+// A converted file that could not take its output's name stays where the encoder wrote it,
+// under its work name: followed by that file's path.
+inline QString KeptUnderWorkNameText(bool french)
+{
+    return french ? QStringLiteral("Le fichier converti est conservé sous son nom de travail : ")
+                  : QStringLiteral("The converted file is kept under its work name: ");
+}
+
 // A file whose turn came while the encoder could not be started (removed since the program
 // started, or no longer executable), once a batch, followed by the encoder's path.
 inline QString EncoderNotStartedText(bool french)
