@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tq {
 
@@ -141,14 +142,20 @@ private:
         // The name as text: entries sort by it as their paths would, so a folder's ends in
         // "/" ("sub.avi" < "sub/clip" < "sub0.avi").
         QString key;
-        QByteArray name;
+        QByteArray bytes; // the name's bytes, kept only when they are not UTF-8
         enum class Kind
         {
             File,
             Folder,
             NotUtf8
         } kind = Kind::File;
-        std::optional<FileIdentity> id;
+
+        QByteArray name() const
+        {
+            if (kind == Kind::NotUtf8)
+                return bytes;
+            return (kind == Kind::Folder ? key.chopped(1) : key).toUtf8();
+        }
     };
 
     void queueOnce(QueuedFile&& file, const std::optional<FileIdentity>& id)
@@ -158,77 +165,94 @@ private:
         m_take(std::move(file));
     }
 
-    // Reads the folder's entries as the bytes the file system holds: a name that is not UTF-8
-    // must be seen as such, not as the lossy text a directory listing in QString would give.
-    // Files come out as soon as their folder is read and sorted, so the first of a large tree
-    // is known long before its end.
+    // The folder's names are listed and sorted first, and only then is each file looked at, in
+    // order: the first file of a folder is known as soon as its names are sorted, and the first
+    // of a large tree long before its end. One folder is open at a time, whatever the depth.
     void walkFolder(const QByteArray& folder)
     {
-        std::vector<Entry> entries = readFolder(folder);
+        std::vector<Entry> entries = listFolder(folder);
+        if (stop())
+            return;
         std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            return a.key < b.key || (a.key == b.key && a.name < b.name);
+            return a.key < b.key || (a.key == b.key && a.bytes < b.bytes);
         });
         const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
         const QString textPrefix = QFile::decodeName(prefix);
-        for (Entry& entry : entries) {
+        int fd = -1;
+        for (const Entry& entry : entries) {
             if (stop())
-                return;
-            switch (entry.kind) {
-            case Entry::Kind::Folder:
-                walkFolder(prefix + entry.name);
                 break;
-            case Entry::Kind::NotUtf8:
-                queueOnce({textPrefix + entry.key, SourceProblem::NameNotUtf8}, entry.id);
-                break;
-            case Entry::Kind::File:
-                queueOnce({textPrefix + entry.key, SourceProblem::None}, entry.id);
-                break;
+            const QByteArray name = entry.name();
+            if (entry.kind == Entry::Kind::Folder) {
+                if (fd >= 0)
+                    ::close(fd);
+                fd = -1;
+                walkFolder(prefix + name);
+                continue;
             }
+            if (fd < 0)
+                fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int at = fd >= 0 ? fd : AT_FDCWD;
+            const QByteArray where = fd >= 0 ? name : prefix + name;
+            struct stat status;
+            const bool exists = ::fstatat(at, where.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+            std::optional<FileIdentity> id;
+            if (exists)
+                id = identityOf(status);
+            if (exists && S_ISLNK(status.st_mode)) {
+                struct stat target;
+                const bool reaches = ::fstatat(at, where.constData(), &target, 0) == 0;
+                if (reaches && S_ISDIR(target.st_mode) && entry.kind == Entry::Kind::File)
+                    continue; // links to folders are not followed
+                id = reaches ? std::optional(identityOf(target)) : std::nullopt;
+            }
+            if (entry.kind == Entry::Kind::NotUtf8)
+                queueOnce({textPrefix + entry.key, SourceProblem::NameNotUtf8}, id);
+            else if (exists && !S_ISDIR(status.st_mode)) // else gone since the listing
+                queueOnce({textPrefix + entry.key, SourceProblem::None}, id);
         }
+        if (fd >= 0)
+            ::close(fd);
     }
 
-    std::vector<Entry> readFolder(const QByteArray& folder)
+    // The folder's entries as the bytes the file system holds (a name that is not UTF-8 must
+    // be seen as such, not as the lossy text a listing in QString would give), hidden ones and
+    // outputs of this program left out.
+    std::vector<Entry> listFolder(const QByteArray& folder)
     {
         std::vector<Entry> entries;
         DIR* dir = ::opendir(folder.constData());
         if (!dir)
             return entries;
-        const int fd = ::dirfd(dir);
         while (!stop()) {
             const dirent* found = ::readdir(dir);
             if (!found)
                 break;
             if (found->d_name[0] == '.')
                 continue; // hidden, and "." and ".."
-            const QByteArray name(found->d_name);
-            struct stat status;
-            const bool exists = ::fstatat(fd, found->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
-            std::optional<FileIdentity> id;
-            bool linkToFolder = false;
-            if (exists)
-                id = identityOf(status);
-            if (exists && S_ISLNK(status.st_mode)) {
-                struct stat target;
-                const bool reaches = ::fstatat(fd, found->d_name, &target, 0) == 0;
-                linkToFolder = reaches && S_ISDIR(target.st_mode);
-                id = reaches ? std::optional(identityOf(target)) : std::nullopt;
+            const QByteArrayView name(found->d_name);
+            bool isFolder = found->d_type == DT_DIR;
+            if (found->d_type == DT_UNKNOWN) { // a file system whose listing has no kinds
+                struct stat status;
+                isFolder =
+                    ::fstatat(::dirfd(dir), found->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISDIR(status.st_mode);
             }
             if (!isUtf8(name)) {
-                entries.push_back({QFile::decodeName(name), name, Entry::Kind::NotUtf8, id});
+                entries.push_back({QFile::decodeName(name.toByteArray()), name.toByteArray(),
+                                   Entry::Kind::NotUtf8});
                 continue;
             }
-            if (!exists || linkToFolder)
-                continue; // gone since the listing; links to folders are not followed
             QString text = QString::fromUtf8(name);
-            if (S_ISDIR(status.st_mode)) {
-                entries.push_back({text + QLatin1Char('/'), name, Entry::Kind::Folder, {}});
+            if (isFolder) {
+                entries.push_back({text + QLatin1Char('/'), {}, Entry::Kind::Folder});
                 continue;
             }
             if (IsProgramOutputName(text)) {
                 ++m_leftOutOutputs;
                 continue;
             }
-            entries.push_back({std::move(text), name, Entry::Kind::File, id});
+            entries.push_back({std::move(text), {}, Entry::Kind::File});
         }
         ::closedir(dir);
         return entries;

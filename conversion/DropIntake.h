@@ -29,6 +29,7 @@
 // encoder. Whether a queued path is a regular file is asked at its turn, with SourceProblemOf.
 
 #include <QHashFunctions>
+#include <QTypeInfo>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -53,6 +54,13 @@ struct QueuedFile
     SourceProblem problem = SourceProblem::None;
     friend bool operator==(const QueuedFile&, const QueuedFile&) = default;
 };
+
+} // namespace tq
+
+// A queue of many thousand files grows by moving its memory, not by moving each file.
+Q_DECLARE_TYPEINFO(tq::QueuedFile, Q_RELOCATABLE_TYPE);
+
+namespace tq {
 
 // A file as the file system tells files apart: two paths name the same file when they give
 // the same device and inode (a hard link, a link to it, the same path written twice).
