@@ -9,12 +9,16 @@
 // The encoder and probe are those CMake found (TQ_FFMPEG, TQ_FFPROBE in the tests'
 // environment); a test skips itself when they are missing (see haveEncoder()).
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -171,6 +175,130 @@ inline QString videoCodecOf(const QString& path)
 inline bool isVideo(const QString& path, const QString& codec = QStringLiteral("h264"))
 {
     return videoCodecOf(path) == codec;
+}
+
+// ffprobe's JSON for path: its streams and format, and with frames the first video frame too
+// (as the decoder reads it from the stream, "frames").
+inline QJsonObject probeJson(const QString& path, bool frames = false)
+{
+    const QStringList head{QStringLiteral("-v"), QStringLiteral("error"),
+                           QStringLiteral("-print_format"), QStringLiteral("json")};
+    QJsonObject root =
+        QJsonDocument::fromJson(
+            runToEnd(ffprobeProgram(), head + QStringList{QStringLiteral("-show_streams"),
+                                                          QStringLiteral("-show_format"),
+                                                          QStringLiteral("file:") + path}))
+            .object();
+    if (frames && !root.isEmpty())
+        root.insert(
+            QStringLiteral("frames"),
+            QJsonDocument::fromJson(
+                runToEnd(ffprobeProgram(), head + QStringList{QStringLiteral("-show_frames"),
+                                                              QStringLiteral("-select_streams"),
+                                                              QStringLiteral("v:0"),
+                                                              QStringLiteral("-read_intervals"),
+                                                              QStringLiteral("%+#1"),
+                                                              QStringLiteral("file:") + path}))
+                .object()
+                .value(QStringLiteral("frames")));
+    return root;
+}
+
+// What a full decode of path reports at the error level; empty when it decodes cleanly.
+inline QString decodeErrors(const QString& path)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(ffmpegProgram(),
+                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                   QStringLiteral("-i"), QStringLiteral("file:") + path, QStringLiteral("-f"),
+                   QStringLiteral("null"), QStringLiteral("-")});
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("the decode did not end");
+    }
+    const QString text = QString::fromUtf8(process.readAll()).trimmed();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("status %1: %2").arg(process.exitCode()).arg(text);
+    return text;
+}
+
+// What the encoder's field detection (idet, over several frames) finds in path's picture.
+struct FieldCounts
+{
+    int topFirst = -1, bottomFirst = 0, progressive = 0, undetermined = 0; // -1: not read
+
+    // "TFF", "BFF" or "progressive": the most frames; empty when none stands out.
+    QString verdict() const
+    {
+        if (topFirst > bottomFirst && topFirst > progressive)
+            return QStringLiteral("TFF");
+        if (bottomFirst > topFirst && bottomFirst > progressive)
+            return QStringLiteral("BFF");
+        if (progressive > topFirst && progressive > bottomFirst)
+            return QStringLiteral("progressive");
+        return QString();
+    }
+};
+
+inline FieldCounts detectFields(const QString& path)
+{
+    FieldCounts counts;
+    const QString text = QString::fromUtf8(
+        runToEnd(ffmpegProgram(),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-i"), QStringLiteral("file:") + path,
+                  QStringLiteral("-vf"), QStringLiteral("idet"), QStringLiteral("-an"),
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")}));
+    static const QRegularExpression multi(
+        QStringLiteral("Multi frame detection: TFF: *(\\d+) BFF: *(\\d+) Progressive: *(\\d+) "
+                       "Undetermined: *(\\d+)"));
+    const QRegularExpressionMatch match = multi.match(text);
+    if (match.hasMatch()) {
+        counts.topFirst = match.captured(1).toInt();
+        counts.bottomFirst = match.captured(2).toInt();
+        counts.progressive = match.captured(3).toInt();
+        counts.undetermined = match.captured(4).toInt();
+    }
+    return counts;
+}
+
+// The part of path's picture that is not black bars, as the encoder's crop detection finds
+// it over the whole clip; an empty rectangle when it found nothing.
+inline QRect activePicture(const QString& path)
+{
+    const QString text = QString::fromUtf8(
+        runToEnd(ffmpegProgram(), {QStringLiteral("-nostdin"), QStringLiteral("-i"),
+                                   QStringLiteral("file:") + path, QStringLiteral("-vf"),
+                                   QStringLiteral("cropdetect=limit=24:round=2:reset=0:skip=0"),
+                                   QStringLiteral("-an"), QStringLiteral("-f"),
+                                   QStringLiteral("null"), QStringLiteral("-")}));
+    static const QRegularExpression crop(QStringLiteral("crop=(\\d+):(\\d+):(\\d+):(\\d+)"));
+    QRect found;
+    for (auto it = crop.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        found = QRect(match.captured(3).toInt(), match.captured(4).toInt(),
+                      match.captured(1).toInt(), match.captured(2).toInt());
+    }
+    return found;
+}
+
+// path's first frame decoded to RGB with the YCbCr matrix ("bt709", "bt601", "bt2020") and
+// range ("tv", "pc") the caller names, as a player that trusts those tags shows it; a null
+// image when the decode fails.
+inline QImage firstFrame(const QString& path, const QString& matrix,
+                         const QString& range = QStringLiteral("tv"))
+{
+    const QByteArray ppm = runToEnd(
+        ffmpegProgram(), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                          QStringLiteral("-i"), QStringLiteral("file:") + path,
+                          QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
+                          QStringLiteral("scale=in_color_matrix=%1:in_range=%2:out_range=pc:"
+                                         "flags=accurate_rnd+full_chroma_int,format=rgb24")
+                              .arg(matrix, range),
+                          QStringLiteral("-f"), QStringLiteral("image2pipe"),
+                          QStringLiteral("-c:v"), QStringLiteral("ppm"), QStringLiteral("-")});
+    return QImage::fromData(ppm, "PPM");
 }
 
 } // namespace tq::test
