@@ -7,6 +7,11 @@
 // percentile (on a busy machine the longest is mostly the scheduler's doing), and the peak
 // memory. Exits 1 if the bar did not reach 100.
 //
+// Then hostile text: "speed=" followed by 1, 4 and 16 MiB of digits that never end the
+// number, against plain text of the same size, cut the same way and read the same way, each
+// in a process of its own so that its peak memory is its own. Prints the time and peak memory
+// of each and the ratio of the times (linear and bounded: near 1 whatever the size).
+//
 //     bench_console [lines]
 
 #include <algorithm>
@@ -20,6 +25,8 @@
 #include <QStringDecoder>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench/ProgressText.h"
 #include "conversion/ConsoleProgress.h"
@@ -29,6 +36,48 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using tq::bench::clockTime;
 using tq::bench::progressLine;
+
+struct Cost
+{
+    double seconds = 0.0;
+    long peakKilobytes = 0;
+};
+
+// Reads text as an encode run's console text, in a child process: the time the reading took
+// and the child's peak memory. The text is made in the child, so that no copy of it in this
+// process counts for either side.
+template <class Make> Cost readInChild(Make make)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const QByteArray text = make();
+        tq::ConsoleProgress progress;
+        progress.StartFile();
+        progress.ProbeText(QStringLiteral("  Duration: 01:00:00.00, start: 0.000000\n"));
+        progress.StartEncode();
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const Clock::time_point start = Clock::now();
+        tq::bench::forEachPiece(
+            text, [&](const QByteArray& piece) { progress.EncodeText(decoder.decode(piece)); });
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        const bool sent = ::write(channel[1], &took, sizeof took) == sizeof took;
+        std::_Exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    Cost cost;
+    if (child < 0 || ::read(channel[0], &cost.seconds, sizeof cost.seconds) != sizeof cost.seconds)
+        cost.seconds = -1.0;
+    ::close(channel[0]);
+    rusage usage{};
+    int status = 0;
+    if (child > 0 && ::wait4(child, &status, 0, &usage) == child)
+        cost.peakKilobytes = usage.ru_maxrss;
+    return cost;
+}
 
 } // namespace
 
@@ -97,5 +146,27 @@ int main(int argc, char** argv)
                 us(quantile(0.999)));
     std::printf("peak memory:       %ld kB (the run's text alone is %lld kB)\n", usage.ru_maxrss,
                 static_cast<long long>(text.size() / 1024));
+
+    // Hostile text: a speed whose number never ends, against plain text of the same size.
+    std::printf("\n\"speed=\" then digits without end, against plain text of the same size:\n");
+    for (const int mebibytes : {1, 4, 16}) {
+        const qsizetype size = qsizetype(mebibytes) << 20;
+        const Cost endless = readInChild([size] {
+            const QByteArray head("frame=    1 fps=0.0 q=0.0 size=       0kB speed=");
+            return head + QByteArray(size - head.size(), '1');
+        });
+        const Cost plain = readInChild([size] {
+            const QByteArray words("the encoder's own words, with no marker in them at all. ");
+            QByteArray plainText;
+            plainText.reserve(size);
+            while (plainText.size() < size)
+                plainText += words;
+            plainText.truncate(size);
+            return plainText;
+        });
+        std::printf("%2d MiB: speed= %.3f s, peak %ld kB; plain %.3f s, peak %ld kB; ratio %.2f\n",
+                    mebibytes, endless.seconds, endless.peakKilobytes, plain.seconds,
+                    plain.peakKilobytes, endless.seconds / plain.seconds);
+    }
     return progress.Bar() == 100 ? 0 : 1;
 }
