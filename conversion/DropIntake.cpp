@@ -132,31 +132,56 @@ public:
         if (id && m_queued.contains(*id))
             return; // never renamed when it is not queued
         if (getextension(path).isEmpty() && SourceProblemOf(path) == SourceProblem::None)
-            path = GiveMovExtension(path);          // the same file under its new name
-        queueOnce({path, SourceProblem::None}, id); // a pipe or device fails at its turn
+            path = GiveMovExtension(path);                     // the same file under its new name
+        queueOnce({std::move(path), SourceProblem::None}, id); // a pipe or device fails at its turn
     }
 
 private:
-    struct Entry
+    // A folder's entries. Their names are kept in one text, so that a folder of many thousand
+    // files costs a few allocations, not one per name.
+    struct Listing
     {
-        // The name as text: entries sort by it as their paths would, so a folder's ends in
-        // "/" ("sub.avi" < "sub/clip" < "sub0.avi").
-        QString key;
-        QByteArray bytes; // the name's bytes, kept only when they are not UTF-8
         enum class Kind
         {
             File,
             Folder,
             NotUtf8
-        } kind = Kind::File;
-
-        QByteArray name() const
+        };
+        struct Entry
         {
-            if (kind == Kind::NotUtf8)
-                return bytes;
-            return (kind == Kind::Folder ? key.chopped(1) : key).toUtf8();
+            qsizetype key = 0, keyLength = 0;     // in keys
+            qsizetype bytes = 0, bytesLength = 0; // in names' bytes; only for NotUtf8
+            Kind kind = Kind::File;
+        };
+
+        // Each entry's name as text, one after another: entries sort by it as their paths
+        // would, so a folder's ends in "/" ("sub.avi" < "sub/clip" < "sub0.avi").
+        QString keys;
+        QByteArray bytes; // the names that are not UTF-8, as the file system holds them
+        std::vector<Entry> entries;
+
+        QStringView key(const Entry& entry) const
+        {
+            return QStringView(keys).sliced(entry.key, entry.keyLength);
+        }
+        QByteArray name(const Entry& entry) const
+        {
+            if (entry.kind == Kind::NotUtf8)
+                return bytes.sliced(entry.bytes, entry.bytesLength);
+            const QStringView text = key(entry);
+            return (entry.kind == Kind::Folder ? text.chopped(1) : text).toUtf8();
+        }
+        void sort()
+        {
+            std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+                const int order = key(a).compare(key(b));
+                return order < 0 ||
+                       (order == 0 && QByteArrayView(bytes).sliced(a.bytes, a.bytesLength) <
+                                          QByteArrayView(bytes).sliced(b.bytes, b.bytesLength));
+            });
         }
     };
+    using Kind = Listing::Kind;
 
     void queueOnce(QueuedFile&& file, const std::optional<FileIdentity>& id)
     {
@@ -170,20 +195,18 @@ private:
     // of a large tree long before its end. One folder is open at a time, whatever the depth.
     void walkFolder(const QByteArray& folder)
     {
-        std::vector<Entry> entries = listFolder(folder);
+        Listing listing = listFolder(folder);
         if (stop())
             return;
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            return a.key < b.key || (a.key == b.key && a.bytes < b.bytes);
-        });
+        listing.sort();
         const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
         const QString textPrefix = QFile::decodeName(prefix);
         int fd = -1;
-        for (const Entry& entry : entries) {
+        for (const Listing::Entry& entry : listing.entries) {
             if (stop())
                 break;
-            const QByteArray name = entry.name();
-            if (entry.kind == Entry::Kind::Folder) {
+            const QByteArray name = listing.name(entry);
+            if (entry.kind == Kind::Folder) {
                 if (fd >= 0)
                     ::close(fd);
                 fd = -1;
@@ -202,14 +225,19 @@ private:
             if (exists && S_ISLNK(status.st_mode)) {
                 struct stat target;
                 const bool reaches = ::fstatat(at, where.constData(), &target, 0) == 0;
-                if (reaches && S_ISDIR(target.st_mode) && entry.kind == Entry::Kind::File)
+                if (reaches && S_ISDIR(target.st_mode) && entry.kind == Kind::File)
                     continue; // links to folders are not followed
                 id = reaches ? std::optional(identityOf(target)) : std::nullopt;
             }
-            if (entry.kind == Entry::Kind::NotUtf8)
-                queueOnce({textPrefix + entry.key, SourceProblem::NameNotUtf8}, id);
+            const QStringView key = listing.key(entry);
+            QString path;
+            path.reserve(textPrefix.size() + key.size()); // held by the queue: no room to spare
+            path += textPrefix;
+            path += key;
+            if (entry.kind == Kind::NotUtf8)
+                queueOnce({std::move(path), SourceProblem::NameNotUtf8}, id);
             else if (exists && !S_ISDIR(status.st_mode)) // else gone since the listing
-                queueOnce({textPrefix + entry.key, SourceProblem::None}, id);
+                queueOnce({std::move(path), SourceProblem::None}, id);
         }
         if (fd >= 0)
             ::close(fd);
@@ -218,12 +246,12 @@ private:
     // The folder's entries as the bytes the file system holds (a name that is not UTF-8 must
     // be seen as such, not as the lossy text a listing in QString would give), hidden ones and
     // outputs of this program left out.
-    std::vector<Entry> listFolder(const QByteArray& folder)
+    Listing listFolder(const QByteArray& folder)
     {
-        std::vector<Entry> entries;
+        Listing listing;
         DIR* dir = ::opendir(folder.constData());
         if (!dir)
-            return entries;
+            return listing;
         while (!stop()) {
             const dirent* found = ::readdir(dir);
             if (!found)
@@ -238,24 +266,30 @@ private:
                     ::fstatat(::dirfd(dir), found->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                     S_ISDIR(status.st_mode);
             }
+            Listing::Entry entry;
+            entry.key = listing.keys.size();
             if (!isUtf8(name)) {
-                entries.push_back({QFile::decodeName(name.toByteArray()), name.toByteArray(),
-                                   Entry::Kind::NotUtf8});
-                continue;
+                entry.kind = Kind::NotUtf8;
+                entry.bytes = listing.bytes.size();
+                entry.bytesLength = name.size();
+                listing.bytes += name;
+                listing.keys += QFile::decodeName(name.toByteArray());
+            } else {
+                entry.kind = isFolder ? Kind::Folder : Kind::File;
+                listing.keys += QString::fromUtf8(name);
+                if (isFolder)
+                    listing.keys += QLatin1Char('/');
             }
-            QString text = QString::fromUtf8(name);
-            if (isFolder) {
-                entries.push_back({text + QLatin1Char('/'), {}, Entry::Kind::Folder});
-                continue;
-            }
-            if (IsProgramOutputName(text)) {
+            entry.keyLength = listing.keys.size() - entry.key;
+            if (entry.kind == Kind::File && IsProgramOutputName(listing.key(entry))) {
                 ++m_leftOutOutputs;
+                listing.keys.truncate(entry.key);
                 continue;
             }
-            entries.push_back({std::move(text), {}, Entry::Kind::File});
+            listing.entries.push_back(entry);
         }
         ::closedir(dir);
-        return entries;
+        return listing;
     }
 
     const std::function<void(QueuedFile&&)>& m_take;
