@@ -1,10 +1,14 @@
 #include "conversion/main.h"
 #include "app/App.h"
+#include "app/CommandLineFiles.h"
 #include "app/MenuBar1.h"
 #include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 
 #include <QApplication>
 #include <QIcon>
+
+#include <cstdio>
 
 namespace {
 
@@ -21,17 +25,41 @@ QIcon applicationIcon()
 
 int main(int argc, char* argv[])
 {
+    // Qt takes its own options (-platform, -style...) out of argv; what is left names files.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Trevalo Quelvane"));
     // The desktop entry's name, so that a Wayland session matches the window to the entry
     // (on X11 the entry's StartupWMClass names the window class, the application name).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.trevalo.quelvane"));
-    QApplication::setWindowIcon(applicationIcon());
     // Asked to end (kill, Ctrl+C, a closed terminal, a logout), the program ends as when its
     // window is closed: the encoder stopped, its unfinished output removed, the settings
     // saved, status 0. Taken over first, so that no such signal ends the start-up abruptly.
     tq::InstallQuitSignals(&application, [](int) { tq::main::instance().close(); });
 
+    // The files and folders to convert, given on the command line (a file manager's "Open
+    // With" gives them so).
+    const tq::CommandLineFiles files = tq::ReadCommandLine(argc, argv, tq::CurrentFolderBytes());
+    if (!files.error.isEmpty()) {
+        std::fprintf(stderr,
+                     "trevalo-quelvane: %s\nusage: trevalo-quelvane [--] [file|folder]...\n",
+                     qPrintable(files.error));
+        return 2;
+    }
+    // One window per user session: a start while the program runs hands its files to the
+    // running window (or, without files, brings it to the front) and ends there.
+    tq::SingleInstance instance;
+    switch (instance.start(files.items)) {
+    case tq::SingleInstance::Start::HandedOver:
+        return 0;
+    case tq::SingleInstance::Start::Alone:
+        std::fprintf(stderr, "trevalo-quelvane: %s; this window takes no files from later starts\n",
+                     qPrintable(instance.problem()));
+        break;
+    case tq::SingleInstance::Start::First:
+        break;
+    }
+
+    QApplication::setWindowIcon(applicationIcon());
     tq::App& app = tq::App::instance();
     app.Constructor();
     tq::MenuBar1::shared();
@@ -40,6 +68,10 @@ int main(int argc, char* argv[])
     app.Event_Open();
     tq::main& window = tq::main::instance();
     window.show();
+
+    QObject::connect(&instance, &tq::SingleInstance::filesReceived, &window, &tq::main::OpenFiles);
+    if (!files.items.isEmpty())
+        window.OpenFiles(files.items);
 
     return QApplication::exec();
 }
