@@ -13,8 +13,9 @@ pkgs=(cmake ninja-build g++ qt6-base-dev libgl-dev ffmpeg fonts-dejavu-core qt6-
 if [ "$what" = test ]; then
   pkgs+=(libssl-dev libbenchmark-dev libx11-dev xvfb xauth xdotool)
   # The Debian package's test: building it (dpkg-dev, file), checking it (lintian,
-  # appstream, desktop-file-utils), reading the installed window's class and icon (xprop).
-  pkgs+=(dpkg-dev file lintian appstream desktop-file-utils x11-utils)
+  # appstream, desktop-file-utils), reading the installed window's class and icon (xprop),
+  # asking the desktop's MIME registry and launching the desktop entry (gio).
+  pkgs+=(dpkg-dev file lintian appstream desktop-file-utils x11-utils libglib2.0-bin)
 fi
 # The interface font (Liberation Sans) and Qt's own translations (French dialogs), used at
 # run time; for the tests, the desktop fonts they measure against and a window manager.

@@ -3,7 +3,10 @@
 # lintian, appstreamcli and desktop-file-validate, installed with apt-get, then used on a
 # virtual X display of its own by an unprivileged user (the user nobody when this runs as
 # root, else the user running it): a real drag of a clip onto the console, a format chosen,
-# the window closed, the program started again with that format. When run as root, root uses
+# the window closed, the program started again with that format; then clips opened through the
+# desktop entry as a file manager opens them (gio launch), the second while the program runs,
+# which takes it in its window. The desktop's MIME registry (gio mime) offers the program for
+# video files while it is installed, and no longer once it is removed. When run as root, root uses
 # the installed program first, as an administrator might: nothing of root's may reach the
 # user, and nothing may be written under /usr. Last the package is removed and purged.
 #
@@ -19,7 +22,7 @@ ffmpeg=${TQ_FFMPEG:-$(command -v ffmpeg)}
 ffprobe=${TQ_FFPROBE:-$(command -v ffprobe)}
 source "$(dirname "$0")/common.sh"
 require "$build" Xvfb xdotool xprop flock cpack dpkg-deb lintian appstreamcli desktop-file-validate \
-    apt-get setpriv "$ffmpeg" "$ffprobe" "$helpers/tq_dragsource" "$helpers/tq_closewindow"
+    gio pgrep apt-get setpriv "$ffmpeg" "$ffprobe" "$helpers/tq_dragsource" "$helpers/tq_closewindow"
 
 package=trevalo-quelvane
 if [ "$(id -u)" -eq 0 ]; then
@@ -126,6 +129,11 @@ desktop=$work/unpacked/usr/share/applications/org.trevalo.quelvane.desktop
 check "desktop-file-validate accepts the desktop entry" desktop-file-validate "$desktop"
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 check "the desktop entry names the window class (StartupWMClass=$wm_class)" test -n "$wm_class"
+check "the desktop entry gives the program the files it opens ($(grep '^Exec=' "$desktop"))" \
+    grep -qx 'Exec=trevalo-quelvane %F' "$desktop"
+for type in video/mp4 video/quicktime video/x-matroska video/x-msvideo video/webm video/mpeg; do
+    check "the desktop entry opens $type" grep -q "^MimeType=\(.*;\)\?$type;" "$desktop"
+done
 
 echo "-- lintian"
 # lintian run by root says that it would rather not; it runs all the same.
@@ -152,6 +160,11 @@ fi
 check "trevalo-quelvane is the installed launcher ($(command -v trevalo-quelvane))" \
     test "$(command -v trevalo-quelvane)" = /usr/bin/trevalo-quelvane
 check "the encoder links reach an encoder" test -x "$app/Contents/Resources/107/ffmpeg"
+# What a file manager asks of the desktop's MIME registry (the package's trigger has updated it).
+mime_apps() { env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 HOME="$work" gio mime "$1" 2>&1; }
+mime_mp4=$(mime_apps video/mp4)
+check "gio mime video/mp4 lists the program after the install ($(tr '\n\t' '  ' <<<"$mime_mp4"))" \
+    grep -qx $'\torg.trevalo.quelvane.desktop' <<<"$mime_mp4"
 # What was written under /usr from here on, besides nothing.
 touch "$work/installed.stamp"
 sleep 1
@@ -163,7 +176,7 @@ start_display || { fail "Xvfb starts" "$(cat "$work/xvfb.log")"; exit 1; }
 clips=$work/clips
 mkdir -p "$clips" "$work/user-home" "$work/user-runtime" "$work/root-home" "$work/root-runtime"
 chmod 700 "$work/user-home" "$work/user-runtime" "$work/root-home" "$work/root-runtime"
-for clip in first second; do
+for clip in first second third fourth; do
     "$ffmpeg" -v error -y -f lavfi -i "testsrc=size=320x240:rate=25:duration=2" \
         -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" -shortest \
         -c:v libx264 -pix_fmt yuv420p -c:a aac "$clips/$clip.mp4"
@@ -259,6 +272,39 @@ else
     fail "the user starts the program again"
 fi
 
+echo "== clips opened from the file manager (at ${SECONDS} s)"
+# gio launch runs the desktop entry's Exec line with the files, as a file manager's "Open With".
+launch() {
+    "${as_user[@]}" "${user_env[@]}" gio launch /usr/share/applications/org.trevalo.quelvane.desktop \
+        "$@" >>"$work/launch.log" 2>&1 9<&-
+}
+copies() { pgrep -u "$user_uid" -f '^trevalo-quelvane( |$)' | tr '\n' ' '; }
+only_copy() { # only_copy <pid>: until that program is the user's only one (ten seconds at most)
+    for _ in $(seq 100); do
+        [ "$(copies)" = "$1 " ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+if launch "$clips/third.mp4"; then
+    pass "the desktop entry launches the program with a clip"
+    win=$(timeout 20 xdotool search --sync --onlyvisible --name '^-= Trevalo Quelvane =-$' | head -n1)
+    app_pid=$(copies | tr -d ' ')
+    check "one program runs, with its window (pid '$app_pid')" test -n "$win" -a -n "$app_pid"
+    check "the launched clip is converted in the kept format, DV" wait_outputs "$clips/third_[DV].mov"
+    check "the desktop entry launches it again with another clip" launch "$clips/fourth.mp4"
+    check "the running window converts that clip" wait_outputs "$clips/fourth_[DV].mov"
+    check "the second start has ended, one program runs" only_copy "$app_pid"
+    check "that clip is DV too (got $(codec "$clips/fourth_[DV].mov"))" \
+        test "$(codec "$clips/fourth_[DV].mov")" = dvvideo
+    "$helpers/tq_closewindow" "$win"
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    check "the launched program ends when its window is closed" bash -c "! kill -0 $app_pid 2>/dev/null"
+    app_pid=
+else
+    fail "the desktop entry launches the program with a clip" "$(cat "$work/launch.log")"
+fi
+
 written=$(find /usr -xdev \( -newer "$work/installed.stamp" -o -cnewer "$work/installed.stamp" \) -print 2>/dev/null | head -n 20 | tr '\n' ' ')
 check "nothing was written under /usr while the program ran${written:+ (found: $written)}" test -z "$written"
 check "the installed files are as the package made them (dpkg --verify)" dpkg --verify "$package"
@@ -277,5 +323,7 @@ check "dpkg --purge has nothing left to do" "${as_root[@]}" dpkg --purge "$packa
 installed=0
 left=$(for path in $files "/usr/lib/$package"; do [ -e "$path" ] || [ -L "$path" ] && echo "$path"; done | tr '\n' ' ')
 check "every file of the package is gone, and its folder${left:+ (left: $left)}" test -z "$left"
+check "gio mime video/mp4 no longer lists the program" \
+    bash -c "! grep -q org.trevalo.quelvane <<<\"\$(env -i PATH=/usr/bin:/bin HOME='$work' gio mime video/mp4 2>&1)\""
 echo "== $((checks - failures)) of $checks checks passed"
 [ $failures -eq 0 ]
