@@ -9,21 +9,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <sys/stat.h>
 
 namespace tq {
 
 namespace {
-
-// The file path names (device and inode), when it names one that exists.
-std::optional<QPair<quint64, quint64>> identityOf(const QString& path)
-{
-    struct stat status
-    {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return QPair<quint64, quint64>(quint64(status.st_dev), quint64(status.st_ino));
-}
 
 // A reason's text without the ": " that introduces the path after it.
 QString withoutPathIntro(QString reason)
@@ -82,7 +71,7 @@ int BatchEngine::add(const QList<QueuedFile>& files, const Target& target)
     const bool joining = m_active;
     if (!joining) {
         m_queue.clear();
-        m_queuedFiles.clear();
+        m_queuedFiles = FileIdentities();
         m_batchFiles.clear();
         m_notConverted.clear();
         m_startFailureSaid = false;
@@ -95,12 +84,9 @@ int BatchEngine::add(const QList<QueuedFile>& files, const Target& target)
     QString alreadyQueued;
     for (const QueuedFile& file : files) {
         if (file.problem == SourceProblem::None) {
-            if (const auto identity = identityOf(file.path)) {
-                if (m_queuedFiles.contains(*identity)) {
-                    alreadyQueued += AlreadyQueuedText(m_french) + file.path + QLatin1Char('\n');
-                    continue;
-                }
-                m_queuedFiles.insert(*identity);
+            if (!m_queuedFiles.insert(file.path)) {
+                alreadyQueued += AlreadyQueuedText(m_french) + file.path + QLatin1Char('\n');
+                continue;
             }
             m_batchFiles.addSource(file.path);
         }
@@ -117,6 +103,13 @@ int BatchEngine::add(const QList<QueuedFile>& files, const Target& target)
         if (!alreadyQueued.isEmpty())
             emit consoleText(alreadyQueued);
         m_clock.AddFiles(int(taken.size()));
+        if (m_waitingForFiles) {
+            // The batch had converted all it held while its intake was still open.
+            m_waitingForFiles = false;
+            m_current += 1;
+            NextFile();
+            return int(taken.size());
+        }
         emit queueGrew(m_current, int(m_queue.size()));
         probeAhead();
         return int(taken.size());
@@ -420,13 +413,14 @@ void BatchEngine::finishFile(Outcome outcome, const QString& lastText)
 
     const int index = m_current;
     const bool last = index + 1 >= m_queue.size();
-    if (last)
-        m_active = false;
     emit fileEnded(index, outcome);
     if (last) {
-        if (!m_notConverted.isEmpty())
-            emit keptText(summary(0));
-        emit batchEnded(m_completed, m_failed);
+        // More files may still come (a dropped folder still being read): the batch waits.
+        if (m_intakeOpen && m_active) {
+            m_waitingForFiles = true;
+            return;
+        }
+        endBatch();
         return;
     }
     // A handler may have stopped the batch.
@@ -434,6 +428,22 @@ void BatchEngine::finishFile(Outcome outcome, const QString& lastText)
         return;
     m_current += 1;
     NextFile();
+}
+
+void BatchEngine::endBatch()
+{
+    m_active = false;
+    m_waitingForFiles = false;
+    if (!m_notConverted.isEmpty())
+        emit keptText(summary(0));
+    emit batchEnded(m_completed, m_failed);
+}
+
+void BatchEngine::setIntakeOpen(bool open)
+{
+    m_intakeOpen = open;
+    if (!open && m_active && m_waitingForFiles)
+        endBatch();
 }
 
 void BatchEngine::failWithoutRun(const QString& reason)
@@ -473,7 +483,9 @@ void BatchEngine::stop()
         return;
     // The current file's text so far stays; its unfinished output goes.
     int notStarted = int(m_queue.size()) - m_current - 1;
-    if (stopRun()) {
+    if (m_waitingForFiles) {
+        m_waitingForFiles = false;
+    } else if (stopRun()) {
         emit keptText(markOf(Outcome::Stopped));
         m_notConverted.append({QFileInfo(m_queue.at(m_current).path).fileName(), Outcome::Stopped,
                                StoppedByUserText(m_french)});

@@ -84,6 +84,10 @@ public:
     // (its target stays the batch's own). Files already in the batch are left out. Returns
     // how many files were queued: 0 for an empty list or files all queued already.
     int add(const QList<QueuedFile>& files, const Target& target);
+    // While the intake is open (files of a drop still being found), a batch that has converted
+    // all it holds waits for more instead of ending; closing it ends such a batch.
+    void setIntakeOpen(bool open);
+
     // Stops the batch under way: the encoder is stopped as when quitting, its unfinished
     // output removed, the current file marked "[Stopped]", the files not started left, and
     // batchStopped() emitted. Nothing happens without a batch.
@@ -157,6 +161,7 @@ private:
     void stopProbesAhead();
     void encodeEnded();
     void finishFile(Outcome outcome, const QString& lastText);
+    void endBatch();
     void failWithoutRun(const QString& reason);
     void removePartialOutput();
     // Stops a run under way (or a failure on its way): its end is not reported, its work file
@@ -194,7 +199,9 @@ private:
     int m_completed = 0;
     int m_failed = 0;
     // The batch's files (device and inode), so that none is queued twice.
-    QSet<QPair<quint64, quint64>> m_queuedFiles;
+    FileIdentities m_queuedFiles;
+    bool m_intakeOpen = false;
+    bool m_waitingForFiles = false; // all converted, the intake still open
     // Each file not converted: its name, mark and one-line reason, for the batch's summary.
     struct NotConverted
     {

@@ -78,6 +78,14 @@ inline QString EncoderFailedText(bool french)
                   : QStringLiteral("The encoder stopped with an error");
 }
 
+// Files inside dropped folders that are this program's own outputs, left out.
+inline QString LeftOutOutputsText(bool french, int files)
+{
+    return (french ? QStringLiteral("Laissé(s) de côté, sortie(s) de ce programme : %1 fichier(s)")
+                   : QStringLiteral("Left out, outputs of this program: %1 file(s)"))
+        .arg(files);
+}
+
 // A file dropped again while it is still in the batch, followed by its path.
 inline QString AlreadyQueuedText(bool french)
 {

@@ -23,6 +23,7 @@
 namespace tq {
 
 class DesktopNotice;
+class DropWalk;
 
 // Where the window opens before any saved position applies: centred
 // horizontally, 100 pixels above the centre vertically.
@@ -134,6 +135,8 @@ public:
     bool batchRunning() const { return m_engine->running(); }
     // The batch engine the window shows: it converts the dropped files.
     BatchEngine* engine() const { return m_engine; }
+    // Dropped folders are still being read.
+    bool intakeBusy() const { return m_walk || !m_pendingDrops.isEmpty(); }
     // Stops the batch under way (Esc; Cmd+. on macOS): the encoder is stopped as when
     // quitting, its unfinished output removed, the current file marked "[Stopped]", the files
     // left not started, and the controls enabled again. Nothing happens without a batch.
@@ -194,6 +197,12 @@ private:
     void batchEnded(int completed, int failed);
     // The warning for a missing encoder, then quitting.
     void encoderMissing();
+    // Hands queued files to the engine: a new batch with the chosen target, or its end.
+    void addFiles(const QList<QueuedFile>& files);
+    // Reads the next dropped items, if any; ends the intake (closes the batch's end) when none.
+    void walkNextDrop();
+    // Stops reading drops (a stop, or quitting): what was not found yet is not queued.
+    void stopIntake();
     // Stops a run under way (quitting): its end is not reported, its partial output removed.
     // No encoder process outlives the window.
     void stopRun();
@@ -219,6 +228,9 @@ private:
     Canvas* m_wsize = nullptr;
 
     BatchEngine* m_engine = nullptr;
+    // The drop whose folders are being read, and the drops waiting their turn.
+    DropWalk* m_walk = nullptr;
+    QList<QList<QUrl>> m_pendingDrops;
     bool m_encoderWarningQueued = false;
     QFont m_nfoFont; // the status line's own font, for the batch's outcome
     DesktopNotice* m_notice = nullptr;

@@ -2,9 +2,12 @@
 
 #include "app/App.h"
 #include "conversion/DropIntake.h"
+#include "conversion/DropWalk.h"
 #include "conversion/WindowTexts.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QFileInfo>
 
 namespace tq {
@@ -40,11 +43,64 @@ bool main::OutputField_DragOver(const QPoint&, const QList<QUrl>&, Qt::DropActio
 
 void main::OutputField_DropObject(const QList<QUrl>& items)
 {
-    const QList<QueuedFile> queue = QueueFromDrop(items);
+    // Only local files and folders can be converted; anything else is not taken.
+    const bool anyLocal = std::any_of(items.begin(), items.end(),
+                                      [](const QUrl& url) { return url.isLocalFile(); });
+    if (!anyLocal)
+        return;
+    // Loose files are queued at once, unless an earlier drop is still being read: they come
+    // after it.
+    const bool anyFolder = std::any_of(items.begin(), items.end(), [](const QUrl& url) {
+        return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir();
+    });
+    if (!anyFolder && !m_walk && m_pendingDrops.isEmpty()) {
+        addFiles(QueueFromDrop(items));
+        return;
+    }
+    // Dropped folders are read on a thread of their own, one drop after another, so that a
+    // folder of many thousand files never holds the window; each file joins the batch as it
+    // is found (a drop during a batch joins its end, whatever the batch is doing).
+    m_pendingDrops.append(items);
+    if (!m_walk)
+        walkNextDrop();
+}
+
+void main::addFiles(const QList<QueuedFile>& files)
+{
     m_engine->setLanguage(App::instance().fr);
     m_engine->setEncoder(App::instance().ffpath);
-    // A drop during a batch joins its end, whatever the batch is doing.
-    m_engine->add(queue, {mode, level, destinationFolder(newdest, tmpdoss)});
+    m_engine->add(files, {mode, level, destinationFolder(newdest, tmpdoss)});
+}
+
+void main::walkNextDrop()
+{
+    if (m_pendingDrops.isEmpty()) {
+        m_engine->setIntakeOpen(false);
+        return;
+    }
+    m_engine->setIntakeOpen(true);
+    m_walk = new DropWalk(this);
+    connect(m_walk, &DropWalk::found, this, &main::addFiles);
+    connect(m_walk, &DropWalk::finished, this, [this](int leftOutOutputs) {
+        if (leftOutOutputs > 0)
+            m_OutputField->appendText(LeftOutOutputsText(App::instance().fr, leftOutOutputs) +
+                                      QLatin1Char('\n'));
+        m_walk->deleteLater();
+        m_walk = nullptr;
+        walkNextDrop();
+    });
+    m_walk->start(m_pendingDrops.takeFirst());
+}
+
+void main::stopIntake()
+{
+    m_pendingDrops.clear();
+    if (m_walk) {
+        m_walk->cancel();
+        m_walk->deleteLater();
+        m_walk = nullptr;
+    }
+    m_engine->setIntakeOpen(false);
 }
 
 void main::showBatchStarted()

@@ -27,6 +27,9 @@ void main::connectEngine()
 
 void main::showFileStarted(int index, int count)
 {
+    // The time left said of the file before is no longer true: the line waits for the next
+    // figure.
+    m_nfo->setVisible(false);
     showQueue(index, count);
     if (count == 1)
         m_txt->setText(EncodingText(App::instance().fr));
@@ -78,12 +81,14 @@ void main::showBatchOutcome(int failed)
 
 void main::stopRun()
 {
+    stopIntake();
     m_engine->abort();
 }
 
 void main::stopBatch()
 {
     m_engine->stop();
+    stopIntake();
 }
 
 void main::showBatchStopped(int completed, int notConverted)

@@ -142,9 +142,11 @@ inline bool dragOnConsole(main& window, const QList<QUrl>& urls, bool drop)
     return dropped.isAccepted();
 }
 
+// A drop, and the reading of what it holds (folders are read on a thread of their own).
 inline bool dropUrls(main& window, const QList<QUrl>& urls)
 {
-    return dragOnConsole(window, urls, true);
+    const bool taken = dragOnConsole(window, urls, true);
+    return taken && QTest::qWaitFor([&] { return !window.intakeBusy(); }, 60000);
 }
 
 // A drag that passes over the console and leaves without a drop.
@@ -163,8 +165,8 @@ inline bool waitForBatchEnd(main& window, int timeoutMs = 60000)
 {
     return QTest::qWaitFor(
         [&] {
-            return !window.WinShell()->IsRunning() && !window.engine()->processing() && !window.engine()->encoding() &&
-                   window.nfo()->isVisible();
+            return !window.engine()->running() && !window.WinShell()->IsRunning() &&
+                   !window.intakeBusy() && window.nfo()->isVisible();
         },
         timeoutMs);
 }

@@ -24,6 +24,9 @@ private slots:
     void dropDuringBatchJoinsIt_data();
     void dropDuringBatchJoinsIt();
     void quittingMidEncodeLeavesNothingBehind();
+    void folderDropLeavesOutOutputsAndTwins();
+    void stopDuringALargeWalk_data();
+    void stopDuringALargeWalk();
 
 private:
 };
@@ -152,4 +155,80 @@ void TestConversionInterrupts::quittingMidEncodeLeavesNothingBehind()
 }
 
 QTEST_MAIN(TestConversionInterrupts)
+void TestConversionInterrupts::folderDropLeavesOutOutputsAndTwins()
+{
+    // A folder dropped again after a batch wrote its outputs beside the sources, with one of
+    // its files dropped loose beside it in the same drop.
+    const QString clip = makeClip(m_dir->path(), "clip.avi", 1, 160, 120, true);
+    QVERIFY(!clip.isEmpty());
+    const QDir dir(m_dir->path());
+    QVERIFY(dir.mkpath("holiday/day2"));
+    const QString a = copyInto(clip, dir.filePath("holiday"), "a.avi");
+    const QString b = copyInto(clip, dir.filePath("holiday/day2"), "b.avi");
+    for (const char* earlier : {"holiday/a_[MP4].mov", "holiday/day2/b_[MP4] (2).mov"})
+        QVERIFY(writeFileBytes(dir.filePath(earlier), "an earlier output"));
+    // A loose output of this program is the user's choice: it is converted.
+    const QString looseOutput = copyInto(clip, dir.path(), "loose_[DV].mov");
+
+    tq::main& window = m_driver->open(false, ffmpegProgram());
+    QVERIFY(dropUrls(window, fileUrls({dir.filePath("holiday"), a, looseOutput})));
+    QVERIFY(waitForBatchEnd(window));
+
+    QCOMPARE(queueRows(window), (QStringList{a, b, looseOutput}));
+    const QString console = consoleText(window);
+    QCOMPARE(console.count("[Completed]"), 3);
+    QVERIFY2(console.contains("Left out, outputs of this program: 2 file(s)"), qPrintable(console));
+    QCOMPARE(window.nfo()->text(), QString("Done!"));
+    QVERIFY2(probeMedia(dir.filePath("holiday/a_[MP4].mov")).valid, qPrintable(console)); // replaced
+    QVERIFY(probeMedia(dir.filePath("holiday/day2/b_[MP4].mov")).valid);
+    QVERIFY(probeMedia(dir.filePath("loose_[DV]_[MP4].mov")).valid);
+    QCOMPARE(fileBytes(dir.filePath("holiday/day2/b_[MP4] (2).mov")),
+             QByteArray("an earlier output"));
+    for (const char* never : {"holiday/a_[MP4]_[MP4].mov", "holiday/a_[MP4] (2).mov"})
+        QVERIFY2(!QFile::exists(dir.filePath(never)), never);
+}
+
+void TestConversionInterrupts::stopDuringALargeWalk_data()
+{
+    QTest::addColumn<bool>("close"); // the window closed, or Esc
+    QTest::newRow("Esc") << false;
+    QTest::newRow("window closed") << true;
+}
+
+void TestConversionInterrupts::stopDuringALargeWalk()
+{
+    QFETCH(bool, close);
+    // 40 folders of 500 files (not videos: each that comes to its turn fails quickly).
+    const QDir dir(m_dir->path());
+    for (int folder = 0; folder < 40; ++folder) {
+        const QString sub = QString("big/f%1").arg(folder, 2, 10, QChar('0'));
+        QVERIFY(dir.mkpath(sub));
+        for (int file = 0; file < 500; ++file) {
+            QFile empty(dir.filePath(QString("%1/%2.avi").arg(sub).arg(file, 3, 10, QChar('0'))));
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+    }
+
+    tq::main& window = m_driver->open(false, ffmpegProgram());
+    // The drop returns at once; the walk goes on while the first files are converted.
+    QVERIFY(dragOnConsole(window, fileUrls({dir.filePath("big")}), true));
+    QVERIFY(window.intakeBusy());
+    QTRY_VERIFY(window.batchRunning());
+    QVERIFY(window.intakeBusy());
+
+    if (close) {
+        QCOMPARE(closeInEventLoop(window), 0);
+    } else {
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.batchRunning());
+        QVERIFY(!window.intakeBusy());
+        const int queued = int(window.engine()->queue().size());
+        QVERIFY2(queued < 20000, qPrintable(QString::number(queued)));
+        QTest::qWait(300); // nothing more joins after the stop
+        QCOMPARE(int(window.engine()->queue().size()), queued);
+        QVERIFY(window.nfo()->text().startsWith("Stopped: "));
+    }
+    QTRY_VERIFY(childProcesses("ffmpeg").isEmpty());
+}
+
 #include "TestConversionInterrupts.moc"
