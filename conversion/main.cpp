@@ -1,5 +1,6 @@
 #include "conversion/main.h"
 
+#include "app/App.h"
 #include "conversion/DesktopNotice.h"
 
 #include <QApplication>
@@ -98,6 +99,7 @@ main::~main()
 
 void main::Open()
 {
+    m_OutputField->setFrench(App::instance().fr);
     OutputField_Open(m_OutputField);
     im_Open(m_im);
     nfo_Open(m_nfo);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/BatchEngine.h"
+#include "conversion/BatchLog.h"
 #include "conversion/Canvas.h"
 #include "conversion/ConsoleTextArea.h"
 #include "conversion/WinShellRunner.h"
@@ -232,6 +233,7 @@ private:
     DropWalk* m_walk = nullptr;
     QList<QList<QUrl>> m_pendingDrops;
     bool m_encoderWarningQueued = false;
+    BatchLog m_log;
     QFont m_nfoFont; // the status line's own font, for the batch's outcome
     DesktopNotice* m_notice = nullptr;
 };

@@ -46,15 +46,22 @@ void main::OutputField_DropObject(const QList<QUrl>& items)
     // Only local files and folders can be converted; anything else is not taken.
     const bool anyLocal = std::any_of(items.begin(), items.end(),
                                       [](const QUrl& url) { return url.isLocalFile(); });
-    if (!anyLocal)
+    if (!anyLocal) {
+        m_OutputField->refuseDrop();
         return;
+    }
     // Loose files are queued at once, unless an earlier drop is still being read: they come
     // after it.
     const bool anyFolder = std::any_of(items.begin(), items.end(), [](const QUrl& url) {
         return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir();
     });
     if (!anyFolder && !m_walk && m_pendingDrops.isEmpty()) {
-        addFiles(QueueFromDrop(items));
+        const QList<QueuedFile> files = QueueFromDrop(items);
+        if (files.isEmpty()) {
+            m_OutputField->refuseDrop(); // nothing to convert: the drag source is told so
+            return;
+        }
+        addFiles(files);
         return;
     }
     // Dropped folders are read on a thread of their own, one drop after another, so that a
@@ -105,6 +112,8 @@ void main::stopIntake()
 
 void main::showBatchStarted()
 {
+    m_log.setFrench(App::instance().fr);
+    m_log.start();
     m_OutputField->clear();
     m_droplst->clear();
     m_im->setVisible(false);

@@ -15,7 +15,14 @@ void main::connectEngine()
     connect(m_engine, &BatchEngine::batchStarted, this, &main::showBatchStarted);
     connect(m_engine, &BatchEngine::queueGrew, this, &main::showQueue);
     connect(m_engine, &BatchEngine::consoleText, m_OutputField, &ConsoleTextArea::appendText);
-    connect(m_engine, &BatchEngine::keptText, m_OutputField, &ConsoleTextArea::appendText);
+    connect(m_engine, &BatchEngine::keptText, m_OutputField, &ConsoleTextArea::appendKept);
+    // Each batch's whole text also goes to its log file, as it comes.
+    connect(m_engine, &BatchEngine::consoleText, this, [this](const QString& text) {
+        m_log.append(text);
+    });
+    connect(m_engine, &BatchEngine::keptText, this, [this](const QString& text) {
+        m_log.appendKept(text);
+    });
     connect(m_engine, &BatchEngine::bar, this, &main::showBar);
     connect(m_engine, &BatchEngine::fileStarted, this, &main::showFileStarted);
     connect(m_engine, &BatchEngine::fileEnded, this, &main::showFileEnded);
@@ -93,6 +100,7 @@ void main::stopBatch()
 
 void main::showBatchStopped(int completed, int notConverted)
 {
+    m_log.finish();
     m_txt->setText(lbtmp);
     showBar(0);
     m_nfo->setFont(m_nfoFont);
@@ -117,6 +125,7 @@ void main::showTimeLeft(std::optional<double> file, std::optional<double> batch,
 
 void main::batchEnded(int completed, int failed)
 {
+    m_log.finish();
     showBatchOutcome(failed);
     setBatchControlsEnabled(true);
     m_notice->progressDone();

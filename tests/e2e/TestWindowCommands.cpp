@@ -45,6 +45,7 @@ private slots:
     void dragOverKeepsTheLastBatch();
     void hintStaysAwayOverText();
     void dropWithoutFilesChangesNothing();
+    void batchLogHoldsTheConsole();
     void missingEncoderWarnsAndQuits();
 
 private:
@@ -250,8 +251,10 @@ void TestWindowCommands::dropWithoutFilesChangesNothing()
     window.droplst()->addItem("/an/earlier/batch.avi");
     const QString instruction = window.txt()->text();
 
-    QVERIFY(dropUrls(window, {QUrl("https://example.org/clip.avi"), QUrl()}));
-    QVERIFY(dropUrls(window, fileUrls({m_dir->path()}))); // an empty folder
+    // Nothing to convert: the drag source is told the drop was not taken. A folder is taken
+    // before it is read; an empty one queues nothing.
+    QVERIFY(!dropUrls(window, {QUrl("https://example.org/clip.avi"), QUrl()}));
+    QVERIFY(dropUrls(window, fileUrls({m_dir->path()})));
 
     QCOMPARE(queueRows(window), QStringList{"/an/earlier/batch.avi"});
     QVERIFY(!window.engine()->processing());
@@ -259,6 +262,34 @@ void TestWindowCommands::dropWithoutFilesChangesNothing()
     QCOMPARE(window.txt()->text(), instruction);
     QVERIFY(window.Rad1()->isEnabled());
     QVERIFY(window.btndest()->isEnabled());
+}
+
+void TestWindowCommands::batchLogHoldsTheConsole()
+{
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    FakeRun probe, encode, failing;
+    probe.pieces = {"  Duration: 00:00:01.00, start\n"};
+    encode.pieces = {"frame=1 time=00:00:01.00 speed=1x\n", "last words\n"};
+    encode.exitStatus = 1;
+    QVERIFY(setWindowPlans(m_dir->path(), probe, encode));
+    const QString clip = m_dir->filePath("clip.avi");
+    QVERIFY(writeFileBytes(clip));
+
+    main& window = m_driver->open(false, fakeEncoderProgram());
+    QVERIFY(dropFiles(window, {clip}));
+    QVERIFY(waitForBatchEnd(window));
+    qunsetenv("XDG_STATE_HOME");
+
+    // The batch's log file holds what the console shows, the summary included.
+    const QDir logs(state.filePath("trevalo-quelvane/logs"));
+    const QStringList files = logs.entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QString logged = QString::fromUtf8(fileBytes(logs.filePath(files.first())));
+    QCOMPARE(logged, consoleText(window));
+    QVERIFY2(logged.endsWith("[Failed]\nNot converted: 1 file(s)\n  [Failed] clip.avi: last words"),
+             qPrintable(logged));
 }
 
 void TestWindowCommands::missingEncoderWarnsAndQuits()
