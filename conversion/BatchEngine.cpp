@@ -356,10 +356,28 @@ void BatchEngine::encodeEnded()
     m_progress.EncodeText(lastText);
     readLines(lastText + QLatin1Char('\n'));
     Outcome outcome = m_runner->Succeeded() ? Outcome::Completed : Outcome::Failed;
+    // A source cut short decodes up to the cut and the encoder ends with status 0: the file is
+    // kept (it is all the source had), but not called complete, and it never replaces a file
+    // (an earlier, complete output of the same source keeps its name).
+    const bool incomplete = outcome == Outcome::Completed && m_progress.ShortOutput();
     if (outcome == Outcome::Completed) {
         QString why;
-        if (PublishWorkFile(m_currentWork, m_currentOutput, &why)) {
+        QString published = m_currentOutput;
+        const bool named = incomplete
+                               ? PublishIncompleteWorkFile(m_currentWork, m_currentOutput,
+                                                           &published, &why)
+                               : PublishWorkFile(m_currentWork, m_currentOutput, &why);
+        if (named) {
             m_currentWork.clear();
+            m_currentOutput = published;
+            if (incomplete) {
+                outcome = Outcome::Incomplete;
+                if (!lastText.isEmpty() && !lastText.endsWith(QLatin1Char('\n')))
+                    lastText += QLatin1Char('\n');
+                m_reason = ShortOutputText(m_french, m_progress.Time(), m_progress.Total(),
+                                           m_currentOutput);
+                lastText += m_reason + QLatin1Char('\n');
+            }
         } else {
             outcome = Outcome::Failed;
             m_reason = OutputNotNamedText(m_french, m_currentOutput, why);
@@ -378,16 +396,6 @@ void BatchEngine::encodeEnded()
         m_startFailureSaid = true;
     } else {
         m_reason = m_lastLine.isEmpty() ? EncoderFailedText(m_french) : m_lastLine;
-    }
-    // A source cut short decodes up to the cut and the encoder ends with status 0: the file is
-    // kept (it is all the source had), but not called complete.
-    if (outcome == Outcome::Completed && m_progress.ShortOutput()) {
-        outcome = Outcome::Incomplete;
-        if (!lastText.isEmpty() && !lastText.endsWith(QLatin1Char('\n')))
-            lastText += QLatin1Char('\n');
-        m_reason =
-            ShortOutputText(m_french, m_progress.Time(), m_progress.Total(), m_currentOutput);
-        lastText += m_reason + QLatin1Char('\n');
     }
     finishFile(outcome, lastText);
 }

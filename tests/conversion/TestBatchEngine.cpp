@@ -81,6 +81,7 @@ private slots:
     void failuresNamedInSummary();
     void encoderGoneSaidOnce();
     void missingEncoderIsSaid();
+    void incompleteRunKeepsTheEarlierOutput();
 
 private:
     QTemporaryDir m_clips;
@@ -318,6 +319,35 @@ void TestBatchEngine::missingEncoderIsSaid()
     engine.add(queued({clip}), {QStringLiteral("mp4"), 0, QString()});
     QCOMPARE(seen.events, QStringList({"started 0/1", "no encoder"}));
     QVERIFY(!engine.runner()->IsRunning());
+}
+
+void TestBatchEngine::incompleteRunKeepsTheEarlierOutput()
+{
+    // A complete output from before the source was cut, then a run that comes out at half.
+    const QString source = copyInto(m_clip, m_dir->path(), "film.avi");
+    const QString earlier = m_dir->filePath("film_[MP4].mov");
+    QVERIFY(writeFileBytes(earlier, "the complete film"));
+    FakeRun probe, encode;
+    probe.pieces = {"  Duration: 00:00:10.00, start\n"};
+    encode.pieces = {"frame=1 time=00:00:05.00 speed=1x\n"};
+    encode.writeOutput = true;
+    encode.outputBytes = "half the film";
+    QVERIFY(setWindowPlans(m_dir->path(), probe, encode));
+
+    BatchEngine engine;
+    engine.setEncoder(fakeEncoderProgram());
+    Recorder seen(engine);
+    QSignalSpy ended(&engine, &BatchEngine::batchEnded);
+    engine.add(queued({source}), {QStringLiteral("mp4"), 0, QString()});
+    QVERIFY(ended.wait(20000));
+
+    const QString incomplete = m_dir->filePath("film_[MP4] (incomplete).mov");
+    QCOMPARE(seen.events.last(), QString("batch 0 1"));
+    QCOMPARE(fileBytes(earlier), QByteArray("the complete film"));
+    QCOMPARE(fileBytes(incomplete), QByteArray("half the film"));
+    QVERIFY2(seen.console.contains("Output shorter than its source (5.0 s of 10.0 s), kept as it "
+                                   "is: " + incomplete + "\n[Incomplete]"),
+             qPrintable(seen.console));
 }
 
 QTEST_GUILESS_MAIN(TestBatchEngine)
