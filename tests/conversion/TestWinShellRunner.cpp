@@ -76,6 +76,8 @@ private slots:
     void stopAndWaitEndsTheEncoder_data();
     void stopAndWaitEndsTheEncoder();
     void noEncoderOutlivesTheRunner();
+    void stopEndsTheEncodersOwnChildren_data();
+    void stopEndsTheEncodersOwnChildren();
 };
 
 void TestWinShellRunner::init()
@@ -284,6 +286,59 @@ void TestWinShellRunner::noEncoderOutlivesTheRunner()
         QCOMPARE(childProcesses("ffmpeg").size(), 1);
     }
     QVERIFY(childProcesses().isEmpty());
+}
+
+namespace {
+
+// The process exists and is not a zombie waiting for its new parent to reap it.
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(") ");
+    return state > 0 && line.size() > state + 2 && line.at(state + 2) != 'Z';
+}
+
+} // namespace
+
+void TestWinShellRunner::stopEndsTheEncodersOwnChildren_data()
+{
+    QTest::addColumn<bool>("abandon"); // a drop replacing the run, or a stop
+    QTest::newRow("stopped") << false;
+    QTest::newRow("abandoned") << true;
+}
+
+void TestWinShellRunner::stopEndsTheEncodersOwnChildren()
+{
+    QFETCH(bool, abandon);
+    // An encoder behind a wrapper script that starts the real work as a child of its own and
+    // ignores "q" (as a shell does).
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("child.pid");
+    const QString wrapper = dir.filePath("ffmpeg");
+    QFile script(wrapper);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nsleep 120 &\necho $! > '" + QFile::encodeName(pidFile) +
+                 "'\nwait\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    WinShellRunner runner;
+    runner.Start(wrapper, {});
+    QTRY_VERIFY(QFileInfo(pidFile).size() > 0);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 child = file.readAll().trimmed().toLongLong();
+    QVERIFY(child > 0 && processAlive(child));
+
+    if (abandon)
+        runner.Abandon();
+    else
+        runner.StopAndWait(300, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 3000);
+    QVERIFY(!runner.IsRunning());
 }
 
 QTEST_GUILESS_MAIN(TestWinShellRunner)
