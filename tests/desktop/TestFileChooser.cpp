@@ -241,8 +241,8 @@ private slots:
         QCOMPARE(m_chooserCalls, 2);
     }
 
-    // Files chosen during a batch join its end, as files dropped then: one batch converts
-    // them all.
+    // Ctrl+O during a batch, with the keys in the console: the files chosen join the batch's
+    // end, as files dropped then; one batch converts them all.
     void chosenFilesJoinTheRunningBatch()
     {
         const QString first = clip(QStringLiteral("first.mp4"), 4);
@@ -256,6 +256,9 @@ private slots:
         QVERIFY(dropFiles(window, {first}));
         QTRY_VERIFY(window.engine()->processing());
 
+        // From the console itself, where the user may have been selecting its text.
+        window.OutputField()->setFocus();
+        QTRY_VERIFY(window.OutputField()->hasFocus());
         QTest::keyClick(window.windowHandle(), Qt::Key_O, Qt::ControlModifier);
         QTRY_COMPARE(m_chooserCalls, 1);
         QTRY_COMPARE(queueRows(window), (QStringList{first, joining}));
