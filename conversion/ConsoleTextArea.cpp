@@ -113,6 +113,7 @@ ConsoleTextArea::ConsoleTextArea(QWidget* parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
+    setTabChangesFocus(true); // Tab goes on to the next control, as from any other
     setContextMenuPolicy(Qt::DefaultContextMenu);
     viewport()->setCursor(Qt::IBeamCursor);
     // Nobody can undo in the console, and a long encode run would fill the undo history:

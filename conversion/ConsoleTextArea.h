@@ -27,7 +27,8 @@ namespace tq {
 // so dropping the oldest line as a new one comes costs the same however long the run has been.
 // Lines added by appendKept (each file's outcome, the summary of the files that failed) are not
 // among those dropped: they stay, up to LastingLines of them, when the encoder's lines around
-// them have gone.
+// them have gone. They add nothing to a piece's cost: the oldest lines to drop are looked for
+// past the kept lines that come first, and each kept line is passed over once.
 //
 // For the same reason it keeps only the end of an over-long line. A view lays out the whole
 // line again whenever text is added to it, so text without line breaks (an encoder that never

@@ -267,6 +267,11 @@ private slots:
         QTest::keyClick(shown.before, Qt::Key_Tab);
         QTRY_VERIFY(console.hasFocus());
         QCOMPARE(frameColour(), highlight);
+        // ... and Tab leaves it again.
+        QTest::keyClick(&console, Qt::Key_Tab);
+        QTRY_VERIFY(shown.before->hasFocus());
+        QTest::keyClick(shown.before, Qt::Key_Tab);
+        QTRY_VERIFY(console.hasFocus());
 
         // A click takes it too.
         shown.before->setFocus();
