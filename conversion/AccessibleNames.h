@@ -1,7 +1,7 @@
 #pragma once
 
 // The names that screen readers give the conversion window's controls without readable text,
-// in both languages.
+// or without text in the interface's language, in both languages.
 
 #include <QString>
 
@@ -26,6 +26,25 @@ inline QString HintPictureAccessibleName(bool french)
 {
     return french ? QStringLiteral("Déposer les vidéos sur la console")
                   : QStringLiteral("Drop videos on the console");
+}
+
+// The hidden list of the files queued for the batch (droplst).
+inline QString QueueAccessibleName(bool french)
+{
+    return french ? QStringLiteral("Fichiers en attente") : QStringLiteral("Files waiting");
+}
+
+// The "option" button (btnopt), which opens the options dialog: its heading's words.
+inline QString OptionsAccessibleName(bool french)
+{
+    return french ? QStringLiteral("Options d'encodage") : QStringLiteral("Encoding options");
+}
+
+// The "Destination..." button (btndest).
+inline QString ChooseDestinationAccessibleName(bool french)
+{
+    return french ? QStringLiteral("Choisir le dossier de destination")
+                  : QStringLiteral("Choose the destination folder");
 }
 
 // The "X" button (btnadest) beside the destination.

@@ -6,6 +6,8 @@
 
 #include "app/App.h"
 #include "app/MenuBar1.h"
+#include "widgets/DesignPalette.h"
+#include "widgets/KeyboardControls.h"
 #include "widgets/WindowControls.h"
 
 #include <QApplication>
@@ -29,6 +31,9 @@ void main::Layout()
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(ContentWidth, ContentHeight);
+    // The colours the window was drawn for, whatever the desktop's palette (a dark one would
+    // put the black captions on dark grey).
+    UseDesignPalette(this);
 }
 
 void main::CreateControls()
@@ -51,7 +56,8 @@ Control* Placed(QWidget* window, Control* control, const char* name, const QRect
     return control;
 }
 
-// A push button of the window: black caption, never the default button, handler on click.
+// A push button of the window: black caption, never the default button, handler on click;
+// Space, Return and Enter press it while it has the focus.
 template <typename Handler>
 QPushButton* PlacedButton(main* window, const QString& caption, const char* name, const QFont& font,
                           const QRect& where, Handler handler)
@@ -59,6 +65,7 @@ QPushButton* PlacedButton(main* window, const QString& caption, const char* name
     auto* button = Placed(window, new QPushButton(caption, window), name, where, &font);
     QObject::connect(button, &QPushButton::clicked, window, handler);
     button->setAutoDefault(false);
+    ClickOnReturn(button);
     SetTextColour(button, QPalette::ButtonText, QColor(0, 0, 0));
     return button;
 }
@@ -80,6 +87,7 @@ QRadioButton* PlacedFormatButton(main* window, const QString& caption, const cha
 {
     auto* button = Placed(window, new QRadioButton(caption, window), name, where, &plain);
     QObject::connect(button, &QRadioButton::clicked, window, handler);
+    ClickOnReturn(button);
     return button;
 }
 
@@ -121,6 +129,8 @@ void main::CreateControls0()
     connect(m_Timer1, &QTimer::timeout, this, &main::Timer1_Action);
 
     m_droplst = Placed(this, new QListWidget(this), "droplst", {-1, 278, 507, 51}, &plain);
+    // The queue lies below the window's edge: the focus must never go where it cannot be seen.
+    m_droplst->setFocusPolicy(Qt::NoFocus);
 
     m_Rad1 = PlacedFormatButton(this, QStringLiteral("MP4 (h.264)"), "Rad1", plain,
                                 {154, 6, 97, 20}, [this] { Rad1_Action(m_Rad1); });
@@ -171,11 +181,26 @@ void main::CreateControls0()
 
     m_wsize = Placed(this, new Canvas(this), "wsize", {530, 74, 63, 17});
 
-    // Names for screen readers where the control shows no readable text, in the interface's
-    // language, which is decided before the window is built.
+    // The keyboard goes through the window as the eye reads it: the format buttons as one stop
+    // (the arrows choose along the row), "option", "Destination...", "X", then the console
+    // below them, and round again. Disabled buttons are passed over. The window opens with the
+    // focus on the chosen format (restoreSettings).
+    OneTabStop({m_Rad1, m_Rad3, m_Rad2});
+    setTabOrder(m_Rad1, m_Rad3);
+    setTabOrder(m_Rad3, m_Rad2);
+    setTabOrder(m_Rad2, m_btnopt);
+    setTabOrder(m_btnopt, m_btndest);
+    setTabOrder(m_btndest, m_btnadest);
+    setTabOrder(m_btnadest, m_OutputField);
+
+    // Names for screen readers where the control shows no readable text, or none in the
+    // interface's language, which is decided before the window is built.
     m_OutputField->setAccessibleName(ConsoleAccessibleName(french()));
     m_bar->setAccessibleName(ProgressAccessibleName(french()));
     m_im->setAccessibleName(HintPictureAccessibleName(french()));
+    m_droplst->setAccessibleName(QueueAccessibleName(french()));
+    m_btnopt->setAccessibleName(OptionsAccessibleName(french()));
+    m_btndest->setAccessibleName(ChooseDestinationAccessibleName(french()));
     m_btnadest->setAccessibleName(ClearDestinationAccessibleName(french()));
 }
 

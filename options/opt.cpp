@@ -3,7 +3,9 @@
 #include "app/App.h"
 #include "options/OptTexts.h"
 #include "settings/INIclass.h"
+#include "widgets/DesignPalette.h"
 #include "widgets/FilledRectangle.h"
+#include "widgets/KeyboardControls.h"
 #include "widgets/TextColour.h"
 #include "widgets/WindowControls.h"
 
@@ -113,9 +115,9 @@ void opt::Layout()
     resize(289, 130);
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(255, 255, 255));
-    setPalette(background);
+    // The design's colours on white, whatever the desktop's palette: a dark one would put
+    // white level captions on the white panel and "OK" on a dark button.
+    UseDesignPalette(this, QColor(255, 255, 255));
     setAutoFillBackground(true);
 }
 
@@ -137,7 +139,6 @@ void opt::CreateControls0()
         button->setObjectName(QLatin1String(name));
         PlaceInWindow(this, button, left, 34, 77, 20);
         button->setFont(InterfaceFont(0, true));
-        button->setFocusPolicy(Qt::NoFocus);
         button->installEventFilter(this);
         return button;
     };
@@ -172,10 +173,25 @@ void opt::CreateControls0()
     PlaceInWindow(this, m_BevelButton1, 115, 105, 52, 18);
     m_BevelButton1->setFont(InterfaceFont(10, true));
     SetTextColour(m_BevelButton1, QPalette::ButtonText, black);
-    m_BevelButton1->setFocusPolicy(Qt::NoFocus);
     m_BevelButton1->setAutoDefault(false);
     connect(m_BevelButton1, &QPushButton::clicked, this,
             [this] { BevelButton1_Action(m_BevelButton1); });
+
+    // The levels are one stop of the Tab key, "OK" the next (creation order). A level chosen
+    // from the keyboard (the arrows, Space) is reported at its click; one chosen with the mouse
+    // was reported at the press already.
+    OneTabStop({m_rad1, m_rad2, m_rad3});
+    connect(m_rad1, &QRadioButton::clicked, this, [this] { reportLevel(0); });
+    connect(m_rad2, &QRadioButton::clicked, this, [this] { reportLevel(2); });
+    connect(m_rad3, &QRadioButton::clicked, this, [this] { reportLevel(3); });
+}
+
+void opt::reportLevel(int level)
+{
+    if (level == m_reported)
+        return;
+    m_reported = level;
+    emit levelChosen(level);
 }
 
 int opt::selectedLevel() const
@@ -195,6 +211,7 @@ void opt::rad1_Open(QRadioButton* button)
 
 bool opt::rad1_MouseDown(QRadioButton* /*button*/)
 {
+    m_reported = 0;
     emit levelChosen(0);
     return false;
 }
@@ -202,6 +219,8 @@ bool opt::rad1_MouseDown(QRadioButton* /*button*/)
 void opt::Label1_Open(QLabel* label)
 {
     label->setText(kHeadingPrefix + OptionsHeadingText(App::instance().fr));
+    // The dialog has no title: screen readers name it by its heading.
+    setAccessibleName(label->text());
 }
 
 void opt::rad2_Open(QRadioButton* button)
@@ -212,6 +231,7 @@ void opt::rad2_Open(QRadioButton* button)
 
 bool opt::rad2_MouseDown(QRadioButton* /*button*/)
 {
+    m_reported = 2;
     emit levelChosen(2);
     return false;
 }
@@ -224,6 +244,7 @@ void opt::rad3_Open(QRadioButton* button)
 
 bool opt::rad3_MouseDown(QRadioButton* /*button*/)
 {
+    m_reported = 3;
     emit levelChosen(3);
     return false;
 }
@@ -245,8 +266,10 @@ void opt::Event_Open()
     store.isCrypted = true;
     // The main window's level follows the selection shown, so a restored
     // selection is reported as a choice; with nothing read, nothing changes.
-    if (store.INIRead(this, QString()))
-        emit levelChosen(selectedLevel());
+    if (store.INIRead(this, QString())) {
+        m_reported = selectedLevel();
+        emit levelChosen(m_reported);
+    }
 }
 
 void opt::Event_Close()
@@ -277,6 +300,12 @@ bool isPlainEscape(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
 }
+
+bool isPlainReturn(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           !(key->modifiers() & ~Qt::KeypadModifier);
+}
 } // namespace
 
 bool opt::event(QEvent* event)
@@ -293,6 +322,11 @@ void opt::keyPressEvent(QKeyEvent* event)
 {
     if (isPlainEscape(event)) {
         close();
+        return;
+    }
+    // Return reaches the dialog from any of its controls: none takes it for itself.
+    if (isPlainReturn(event) && !event->isAutoRepeat()) {
+        BevelButton1_Action(m_BevelButton1);
         return;
     }
     QWidget::keyPressEvent(event);

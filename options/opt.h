@@ -21,6 +21,10 @@ namespace tq {
 // At most one dialog exists: instance() returns it, or builds, opens and shows a
 // new one. Closing it, by "OK" or in any other way, saves the selection and
 // deletes it; the next instance() reads the file again.
+//
+// From the keyboard the levels are one stop of the Tab key and "OK" the next; the arrows
+// choose the level (reported as a press is), Space and Return press "OK", Return anywhere in
+// the dialog is "OK" and Esc closes it.
 class opt : public QWidget
 {
     Q_OBJECT
@@ -55,7 +59,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Esc closes the dialog, as its close button does; the dialog claims it before any
-    // shortcut of the conversion window (where Esc stops a batch) can take it.
+    // shortcut of the conversion window (where Esc stops a batch) can take it. Return and
+    // Enter are "OK".
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -80,6 +85,8 @@ private:
 
     // The level of the selected button: 3 for rad3, 2 for rad2, else 0.
     int selectedLevel() const;
+    // Reports level unless it is the one reported last (a click reports at its press).
+    void reportLevel(int level);
 
     QWidget* m_Rectangle1 = nullptr;
     QRadioButton* m_rad1 = nullptr;
@@ -88,6 +95,7 @@ private:
     QRadioButton* m_rad3 = nullptr;
     QLabel* m_Label2 = nullptr;
     QPushButton* m_BevelButton1 = nullptr;
+    int m_reported = -1; // the level reported last; -1 before any
 };
 
 } // namespace tq

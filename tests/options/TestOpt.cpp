@@ -5,6 +5,7 @@
 #include "WidgetChecks.h"
 #include "widgets/WindowControls.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -67,6 +68,28 @@ QImage rendering(QWidget* widget)
     return image;
 }
 
+// A dialog opened as the user opens it, active and ready for keys.
+Opened openActiveDialog()
+{
+    Opened opened = openDialog();
+    opened.dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(opened.dialog))
+        qWarning("the options dialog did not become active");
+    return opened;
+}
+
+// A key through the dialog's window, to whichever control has the focus.
+void press(opt* dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(dialog->windowHandle(), key, modifiers);
+}
+
+QString focusName()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QStringLiteral("(nothing)");
+}
+
 int visibleOptWindows()
 {
     int count = 0;
@@ -100,6 +123,13 @@ private slots:
     void selectionSurvivesReopen();
     void savedLevel_data();
     void savedLevel();
+    void levelsFromTheKeyboard();
+    void tabOrder_data();
+    void tabOrder();
+    void closedFromTheKeyboard_data();
+    void closedFromTheKeyboard();
+    void namesForScreenReaders_data();
+    void namesForScreenReaders();
 
 private:
     // Selects the level button with a real click, closes the dialog by "OK".
@@ -407,6 +437,122 @@ void TestOpt::savedLevel()
     QCOMPARE(opt::SavedLevel(), level);
     QCOMPARE(opt::existing(), nullptr);
     QCOMPARE(visibleOptWindows(), 0);
+}
+
+// The arrows move the choice along the levels, as clicks do: each new level is reported once.
+void TestOpt::levelsFromTheKeyboard()
+{
+    Opened opened = openActiveDialog();
+    QCOMPARE(focusName(), QStringLiteral("rad1"));
+    press(opened.dialog, Qt::Key_Right);
+    QVERIFY(opened.dialog->rad2()->isChecked());
+    QCOMPARE(focusName(), QStringLiteral("rad2"));
+    press(opened.dialog, Qt::Key_Right);
+    QVERIFY(opened.dialog->rad3()->isChecked());
+    press(opened.dialog, Qt::Key_Right); // the last level: nothing further
+    QVERIFY(opened.dialog->rad3()->isChecked());
+    press(opened.dialog, Qt::Key_Left);
+    QVERIFY(opened.dialog->rad2()->isChecked());
+    press(opened.dialog, Qt::Key_Space); // the chosen one again: no new level
+    QVERIFY(opened.dialog->rad2()->isChecked());
+    QCOMPARE(levelsOf(*opened.levels), (QList<int>{2, 3, 2}));
+
+    // A click reports its level once, at the press, as before.
+    opened.levels->clear();
+    clickIndicator(opened.dialog->rad1());
+    QCOMPARE(levelsOf(*opened.levels), QList<int>{0});
+}
+
+// The levels are one stop of the Tab key, at the selected level, then "OK".
+void TestOpt::tabOrder_data()
+{
+    QTest::addColumn<int>("savedIndex"); // 0: nothing saved
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("first opening") << 0 << QStringList{"rad1", "BevelButton1"};
+    QTest::newRow("Niveau 3 saved") << 3 << QStringList{"rad3", "BevelButton1"};
+}
+
+void TestOpt::tabOrder()
+{
+    QFETCH(int, savedIndex);
+    QFETCH(QStringList, order);
+    if (savedIndex)
+        saveSelection(savedIndex);
+    Opened opened = openActiveDialog();
+    QStringList forward{focusName()};
+    for (int i = 0; i < order.size(); ++i) {
+        press(opened.dialog, Qt::Key_Tab);
+        forward << focusName();
+    }
+    QCOMPARE(forward, order + QStringList{order.first()});
+    press(opened.dialog, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focusName(), order.last());
+}
+
+// Return is "OK" wherever the focus is, Space presses "OK" when it has the focus: the dialog
+// closes and saves the level chosen with the arrows.
+void TestOpt::closedFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("onOk");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return on a level") << false << int(Qt::Key_Return);
+    QTest::newRow("Enter on a level") << false << int(Qt::Key_Enter);
+    QTest::newRow("Return on OK") << true << int(Qt::Key_Return);
+    QTest::newRow("Space on OK") << true << int(Qt::Key_Space);
+}
+
+void TestOpt::closedFromTheKeyboard()
+{
+    QFETCH(bool, onOk);
+    QFETCH(int, key);
+    Opened opened = openActiveDialog();
+    QPointer<opt> dialog = opened.dialog;
+    press(dialog, Qt::Key_Right);
+    press(dialog, Qt::Key_Right);
+    if (onOk) {
+        press(dialog, Qt::Key_Tab);
+        QCOMPARE(focusName(), QStringLiteral("BevelButton1"));
+    }
+    press(dialog, Qt::Key(key));
+    QCOMPARE(opt::existing(), nullptr);
+    flushDeletions();
+    QVERIFY(dialog.isNull());
+    QCOMPARE(levelsOf(*opened.levels), (QList<int>{2, 3}));
+    QCOMPARE(opt::SavedLevel(), 3);
+}
+
+// Screen readers name the dialog by its heading and each control by its caption, in the
+// interface's language; every control that takes the focus has a name.
+void TestOpt::namesForScreenReaders_data()
+{
+    QTest::addColumn<bool>("fr");
+    QTest::addColumn<QString>("dialogName");
+    QTest::addColumn<QStringList>("levelNames");
+    QTest::newRow("French") << true << QStringLiteral("[VURirUvi] Options d'encodage :")
+                            << QStringList{"Niveau 1", "Niveau 2", "Niveau 3"};
+    QTest::newRow("English") << false << QStringLiteral("[VURirUvi] Encoding options :")
+                             << QStringList{"Level 1", "Level 2", "Level 3"};
+}
+
+void TestOpt::namesForScreenReaders()
+{
+    QFETCH(bool, fr);
+    QFETCH(QString, dialogName);
+    QFETCH(QStringList, levelNames);
+    App::instance().fr = fr;
+    opt* dialog = opt::instance();
+    auto spoken = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+    QCOMPARE(spoken(dialog), dialogName);
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(spoken(levelButton(dialog, i)), levelNames.at(i - 1));
+    QCOMPARE(spoken(dialog->BevelButton1()), QStringLiteral("OK"));
+    for (QWidget* control : dialog->findChildren<QWidget*>()) {
+        if (control->focusPolicy() != Qt::NoFocus)
+            QVERIFY2(!spoken(control).isEmpty(), qPrintable(control->objectName()));
+    }
 }
 
 QTEST_MAIN(TestOpt)
