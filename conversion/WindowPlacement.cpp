@@ -6,6 +6,8 @@ namespace tq {
 
 QRect TitleBarStrip(QPoint position, QSize window, int titleBar)
 {
+    if (titleBar <= 0)
+        return {position, QSize(window.width(), 1)};
     return {QPoint(position.x(), position.y() - titleBar), QSize(window.width(), titleBar)};
 }
 
@@ -31,7 +33,7 @@ QPoint KeptOnScreen(QPoint position, QSize window, int titleBar, const QRect& ar
     left = std::min(left, area.left() + area.width() - window.width());
     top = std::min(top, area.top() + area.height() - window.height());
     left = std::max(left, area.left());
-    top = std::max(top, area.top() + titleBar);
+    top = std::max(top, area.top() + std::max(titleBar, 0));
     return {left, top};
 }
 

@@ -10,7 +10,8 @@
 //         saved = centred;
 //
 // Positions are those of the window's content; the title bar is the strip of titleBar pixels
-// above it, as wide as the content (the frame's sides are left out).
+// above it, as wide as the content (the frame's sides are left out). A titleBar of 0 is a
+// window without one (no window manager frames it): its content's top row stands for it.
 
 #include <QList>
 #include <QPoint>
@@ -19,7 +20,8 @@
 
 namespace tq {
 
-// The title bar strip of a window whose content is at position.
+// The title bar strip of a window whose content is at position; with no title bar, the
+// content's top row.
 QRect TitleBarStrip(QPoint position, QSize window, int titleBar);
 
 // Whether the title bar can be seen and taken: at least half its width, at its whole height,
