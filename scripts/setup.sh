@@ -24,6 +24,9 @@ if [ "$what" = test ]; then
   pkgs+=(fonts-cantarell fonts-noto-core openbox)
   # A private session bus for the desktop notification and launcher tests.
   pkgs+=(dbus-daemon)
+  # Dark desktops through Qt's GTK and qt6ct platform themes, and a Wayland compositor
+  # (weston, headless) for a session on Wayland between X11 ones.
+  pkgs+=(qt6-gtk-platformtheme qt6ct weston)
 fi
 
 missing=()

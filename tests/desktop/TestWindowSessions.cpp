@@ -1,8 +1,10 @@
 // Sessions of the real window under a window manager (openbox), on a real X display: where
-// the window comes back (a saved position off every screen, the centred position on a small
-// screen), the format label's language after a session in the other language, Qt's own
-// dialogs in the interface's language, and the options dialog kept above the window and
-// closed by Esc. At scale 2 (QT_SCALE_FACTOR) the 1440 x 900 display is a 720 x 450 screen.
+// the window comes back (a saved position off every screen, near the top, the centred
+// position on a small screen, after a session on Wayland), the format label's language after
+// a session in the other language, Qt's own dialogs in the interface's language, and the
+// options dialog kept above the window and closed by Esc. At scale 2 (QT_SCALE_FACTOR) the
+// 1440 x 900 display is a 720 x 450 screen. Without a window manager (TQ_WINDOW_MANAGER unset)
+// only the functions named on the command line run that need none.
 //
 // With TQ_SCREENSHOTS set to a folder, the screen is captured there with the centred window and
 // with the folder chooser in each language.
@@ -23,9 +25,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 using tq::App;
 using namespace tq::test;
@@ -78,6 +81,8 @@ class TestWindowSessions : public QObject
     Q_OBJECT
 
     QTemporaryDir m_resources;
+    // The window manager's title bar, as it frames a window; 0 without a window manager.
+    int m_titleBar = 0;
 
     QString mainIni() const { return m_resources.filePath("main.ini"); }
 
@@ -91,9 +96,22 @@ class TestWindowSessions : public QObject
         App::instance().getLanguage();
         tq::main& window = tq::main::instance();
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window) || !framed(window))
+        if (!QTest::qWaitForWindowExposed(&window) || (m_titleBar > 0 && !framed(window)))
             qWarning("the window was not shown framed");
         return window;
+    }
+
+    // A position saved by a session that is not closed: the file stays as written.
+    void savePosition(const QPoint& saved)
+    {
+        tq::main& first = openSession(false);
+        tq::INIclass store;
+        store.isCrypted = true;
+        store.INIoptionOut("top", qint32(saved.y()));
+        store.INIoptionOut("left", qint32(saved.x()));
+        store.INIWrite(&first, {});
+        tq::main::destroyInstance();
+        flushDeletions();
     }
 
     // Closes the window as the user does: the close ends the event loop and saves.
@@ -105,14 +123,13 @@ class TestWindowSessions : public QObject
         flushDeletions();
     }
 
-    // Where the window opens without a saved position: centred, then moved until the title
-    // bar is on the screen.
-    static QPoint keptCentred(const QWidget& window)
+    // Where the window opens without a saved position: centred, then moved until the window
+    // manager's title bar is on the screen.
+    QPoint keptCentred(const QWidget& window) const
     {
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         return tq::KeptOnScreen(tq::centredPosition(screen, window.size()), window.size(),
-                                window.style()->pixelMetric(QStyle::PM_TitleBarHeight),
-                                available());
+                                m_titleBar, available());
     }
 
     // The title bar, as the window manager drew it, lies on the screen's available area.
@@ -127,22 +144,27 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QVERIFY2(QTest::qWaitFor(windowManagerRunning, 10000), "no window manager on the display");
-        // The manager frames the windows shown from now on. It announces itself before it has
-        // finished starting, and a window shown meanwhile may stay without a frame.
-        bool framing = false;
-        for (int attempt = 0; attempt < 5 && !framing; ++attempt) {
-            QWidget probe;
-            probe.resize(100, 50);
-            probe.show();
-            framing = QTest::qWaitForWindowExposed(&probe) && framed(probe, 2000);
+        if (qEnvironmentVariableIsSet("TQ_WINDOW_MANAGER")) {
+            QVERIFY2(QTest::qWaitFor(windowManagerRunning, 10000),
+                     "no window manager on the display");
+            // The manager frames the windows shown from now on. It announces itself before it
+            // has finished starting, and a window shown meanwhile may stay without a frame.
+            for (int attempt = 0; attempt < 5 && m_titleBar == 0; ++attempt) {
+                QWidget probe;
+                probe.resize(100, 50);
+                probe.show();
+                if (QTest::qWaitForWindowExposed(&probe) && framed(probe, 2000))
+                    m_titleBar = probe.geometry().top() - probe.frameGeometry().top();
+            }
+            QVERIFY2(m_titleBar > 0, "the window manager does not frame the windows");
+        } else {
+            QVERIFY2(!windowManagerRunning(), "a window manager runs on the display");
         }
-        QVERIFY2(framing, "the window manager does not frame the windows");
         QVERIFY(m_resources.isValid());
         tq::SetResourcesFolderOverride(m_resources.path());
         qInfo().noquote() << "screen" << QGuiApplication::primaryScreen()->geometry() << "available"
                           << available() << "scale factor"
-                          << qEnvironmentVariable("QT_SCALE_FACTOR");
+                          << qEnvironmentVariable("QT_SCALE_FACTOR") << "title bar" << m_titleBar;
     }
 
     void init()
@@ -203,25 +225,82 @@ private slots:
     {
         QFETCH(QPoint, saved);
         QFETCH(bool, keptAsSaved);
-        {
-            tq::main& first = openSession(false);
-            tq::INIclass store;
-            store.isCrypted = true;
-            store.INIoptionOut("top", qint32(saved.y()));
-            store.INIoptionOut("left", qint32(saved.x()));
-            store.INIWrite(&first, {});
-            tq::main::destroyInstance(); // not closed: the file stays as written
-            flushDeletions();
-        }
+        savePosition(saved);
         tq::main& window = openSession(false);
         const QPoint expected = keptAsSaved ? saved : keptCentred(window);
-        QCOMPARE(window.geometry().topLeft(), expected);
+        // A title bar found above the top once the window is framed moves it then.
+        QTRY_COMPARE(window.geometry().topLeft(), expected);
         QVERIFY2(titleBarSeen(window), qPrintable(QStringLiteral("frame at %1,%2")
                                                       .arg(window.frameGeometry().left())
                                                       .arg(window.frameGeometry().top())));
         closeSession();
         tq::main& again = openSession(false);
         QCOMPARE(again.geometry().topLeft(), expected);
+    }
+
+    // A window taken to the top of the screen comes back there: its content just below the
+    // window manager's title bar (22 pixels under openbox), or, with no window manager and so
+    // no title bar, anywhere from the screen's top row. A title bar cut by the top brings it
+    // back centred; a top of 0 stands for the centred top.
+    void positionNearTheTopIsKept_data()
+    {
+        QTest::addColumn<int>("belowTitleBar"); // the content's top, under the title bar's height
+        QTest::newRow("title bar cut by the top") << -1;
+        QTest::newRow("title bar at the top") << 0;
+        QTest::newRow("a pixel lower") << 1;
+        QTest::newRow("ten pixels lower") << 10;
+    }
+
+    void positionNearTheTopIsKept()
+    {
+        QFETCH(int, belowTitleBar);
+        const QPoint saved(150, m_titleBar + belowTitleBar);
+        savePosition(saved);
+        tq::main& window = openSession(false);
+        QPoint expected = saved;
+        if (belowTitleBar < 0)
+            expected = keptCentred(window);
+        else if (saved.y() == 0)
+            expected.setY(keptCentred(window).y());
+        QTRY_COMPARE(window.geometry().topLeft(), expected);
+        // Still there once the window has been shown for a while, and in the next session.
+        QTest::qWait(300);
+        QCOMPARE(window.geometry().topLeft(), expected);
+        closeSession();
+        QCOMPARE(openSession(false).geometry().topLeft(), expected);
+    }
+
+    // A session on Wayland, where a window cannot know its position (Qt reads it as 0,0), keeps
+    // the position of the last session that knew it: the next X11 session opens there again,
+    // not centred.
+    void waylandSessionKeepsTheLastKnownPosition()
+    {
+        const QString wayland = qEnvironmentVariable("TQ_WAYLAND_DISPLAY");
+        if (wayland.isEmpty())
+            QSKIP("no Wayland compositor in this run (weston was not found)");
+        const QPoint placed(100, 120);
+        tq::main& first = openSession(false);
+        first.setGeometry(QRect(placed, first.size()));
+        QTRY_COMPARE(first.geometry().topLeft(), placed);
+        closeSession();
+
+        QProcess session;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "wayland");
+        environment.insert("WAYLAND_DISPLAY", wayland);
+        environment.insert("XDG_RUNTIME_DIR", qEnvironmentVariable("TQ_WAYLAND_RUNTIME"));
+        environment.insert("TQ_WAYLAND_SESSION", m_resources.path());
+        environment.remove("DISPLAY");
+        session.setProcessEnvironment(environment);
+        session.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(session.waitForFinished(60000));
+        const QString said = QString::fromUtf8(session.readAllStandardOutput());
+        QVERIFY2(session.exitStatus() == QProcess::NormalExit && session.exitCode() == 0,
+                 qPrintable(said + QString::fromUtf8(session.readAllStandardError())));
+        qInfo().noquote() << said.trimmed();
+        QVERIFY2(said.contains("platform wayland"), qPrintable(said));
+
+        QCOMPARE(openSession(false).geometry().topLeft(), placed);
     }
 
     // Without a saved position the window opens centred, 100 pixels above the middle, unless
@@ -231,7 +310,7 @@ private slots:
         tq::main& window = openSession(true);
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         const QPoint centred = tq::centredPosition(screen, window.size());
-        QCOMPARE(window.geometry().topLeft(), keptCentred(window));
+        QTRY_COMPARE(window.geometry().topLeft(), keptCentred(window));
         QTest::qWait(300);
         screenshot(
             QStringLiteral("window centred scale %1").arg(qEnvironmentVariable("QT_SCALE_FACTOR")));
@@ -344,5 +423,42 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowSessions)
+namespace {
+
+// The session on Wayland that waylandSessionKeepsTheLastKnownPosition starts in a process of its
+// own (the platform is the process's): the window opens over the given Resources folder, is
+// shown, and closed as the user closes it, which saves. It says what it saw on its output.
+int waylandSession(int argc, char* argv[], const QString& resources)
+{
+    QApplication application(argc, argv);
+    tq::SetResourcesFolderOverride(resources);
+    App::instance().fr = false;
+    tq::main& window = tq::main::instance();
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 3;
+    QTest::qWait(300);
+    const QPoint seen = window.geometry().topLeft();
+    if (closeInEventLoop(window, 5000) != 0)
+        return 4;
+    std::printf("platform %s, window position %d,%d\n", qPrintable(QGuiApplication::platformName()),
+                seen.x(), seen.y());
+    tq::main::destroyInstance();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const QString waylandResources = qEnvironmentVariable("TQ_WAYLAND_SESSION");
+    if (!waylandResources.isEmpty())
+        return waylandSession(argc, argv, waylandResources);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWindowSessions test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "TestWindowSessions.moc"
