@@ -165,7 +165,8 @@ int main(int argc, char** argv)
         {"1080p25 HDR10 HEVC",
          {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=" + seconds, "-f", "lavfi",
           "-i", tone, "-vf",
-          "zscale=rin=full:tin=bt709:pin=bt709:min=gbr:t=smpte2084:p=bt2020:m=bt2020nc:"
+          "format=gbrp,zscale=rin=full:tin=bt709:pin=bt709:min=gbr:t=smpte2084:p=bt2020:"
+          "m=bt2020nc:"
           "r=limited:npl=203,format=yuv420p10le",
           "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
           "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc", "-c:a", "aac",
