@@ -17,6 +17,8 @@ namespace {
 
 constexpr QFile::Permissions PrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions PrivateFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions OwnerOnly =
+    PrivateFolder | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
 
 // A log's name: its batch's start time, and a number from 2 on when that second's name was
 // taken. Other files in the folder are not the program's and stay.
@@ -28,8 +30,9 @@ const QRegularExpression& LogName()
 }
 
 // Makes the folder and the missing folders above it, each private to the user, as the
-// freedesktop base directories ask of the state folder. The program's own folders are made
-// private again should they have been made otherwise.
+// freedesktop base directories ask of the state folder. The program's own folders lose what
+// they allow others, should they have been made otherwise; what they allow the user stays (a
+// folder the user made read-only stays so, and takes no log).
 bool MakePrivateFolder(const QString& folder, int ownLevels)
 {
     QStringList missing;
@@ -46,7 +49,7 @@ bool MakePrivateFolder(const QString& folder, int ownLevels)
     QString own = QDir::cleanPath(folder);
     for (int level = 0; level < ownLevels; ++level, own = QFileInfo(own).path())
         if (QFileInfo(own).isDir())
-            QFile::setPermissions(own, PrivateFolder);
+            QFile::setPermissions(own, QFile::permissions(own) & OwnerOnly);
     return QFileInfo(folder).isDir();
 }
 

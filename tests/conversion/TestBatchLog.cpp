@@ -186,27 +186,31 @@ private slots:
 
     void folderThatTakesNoLog_data()
     {
-        QTest::addColumn<QString>("obstacle"); // a file in the way, relative to the state folder
-        QTest::addColumn<bool>("readOnly");    // the log folder exists without write permission
+        // Relative to the state folder ("." itself): where it is blocked, and how.
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<bool>("readOnly"); // a folder without write permission, else a file
 
-        QTest::newRow("state folder is a file") << "" << false;
+        QTest::newRow("state folder is a file") << "." << false;
         QTest::newRow("log folder is a file") << "trevalo-quelvane/logs" << false;
-        QTest::newRow("log folder read-only") << "" << true;
+        QTest::newRow("state folder read-only") << "." << true;
+        // The log folder is the program's own, yet it stays read-only: what the user may do
+        // in it stays as the user set it.
+        QTest::newRow("log folder read-only") << "trevalo-quelvane/logs" << true;
     }
 
     void folderThatTakesNoLog()
     {
-        QFETCH(QString, obstacle);
+        QFETCH(QString, blocked);
         QFETCH(bool, readOnly);
         if (readOnly && ::geteuid() == 0)
-            QSKIP("root writes into a read-only folder");
-        const QString blocked = obstacle.isEmpty() ? m_state : m_state + '/' + obstacle;
+            QSKIP("root writes into a read-only folder (run as another user to see it)");
+        const QString path = QDir::cleanPath(m_state + '/' + blocked);
         if (readOnly) {
-            QVERIFY(QDir().mkpath(m_logs));
-            QCOMPARE(::chmod(QFile::encodeName(m_logs).constData(), 0500), 0);
+            QVERIFY(QDir().mkpath(path));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0500), 0);
         } else {
-            QVERIFY(QDir().mkpath(QFileInfo(blocked).path()));
-            QFile file(blocked);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
 
@@ -220,10 +224,11 @@ private slots:
 
         // Off for that batch only: the next batch, with the folder usable again, has its log.
         if (readOnly) {
+            QCOMPARE(Mode(path), 0500);
             QVERIFY(Logs(m_logs).isEmpty());
-            QCOMPARE(::chmod(QFile::encodeName(m_logs).constData(), 0700), 0);
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0700), 0);
         } else {
-            QVERIFY(QFile::remove(blocked));
+            QVERIFY(QFile::remove(path));
         }
         QVERIFY(log.start());
         log.append(QStringLiteral("text"));
