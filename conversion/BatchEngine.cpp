@@ -135,6 +135,7 @@ int BatchEngine::add(const QList<QueuedFile>& files, const Target& target)
 void BatchEngine::NextFile()
 {
     const QueuedFile& file = m_queue.at(m_current);
+    m_clock.StartFile(m_current, m_batchTime.elapsed());
     emit fileStarted(m_current, int(m_queue.size()));
 
     // What the drop found out about the file, and what the file is now.
@@ -165,7 +166,6 @@ void BatchEngine::NextFile()
     m_currentOutput = output;
     m_encodeArguments = EncodeArguments(file.path, output, m_target.mode, m_target.level);
     m_progress.StartFile();
-    m_clock.StartFile(m_batchTime.elapsed());
     m_processing = true;
     m_reason.clear();
     m_lineTail.clear();
@@ -275,6 +275,12 @@ void BatchEngine::proberCompleted()
     Probed& probed = m_probed[index];
     probed.ended = true;
     probed.started = m_prober->Started();
+    // The file's length, known ahead, makes the batch's time left.
+    ConsoleProgress reader;
+    reader.StartFile();
+    reader.ProbeText(probed.text);
+    reader.StartEncode();
+    m_clock.SetLengthOf(index, reader.Total());
     probeAhead();
 }
 
@@ -300,7 +306,7 @@ void BatchEngine::probeEnded(bool started)
 {
     m_progress.StartEncode();
     emit bar(m_progress.Bar());
-    m_clock.SetLength(m_progress.Total());
+    m_clock.SetLengthOf(m_current, m_progress.Total());
 
     // The encoder could not be started at all (removed or made unusable since the program
     // started): said once a batch, with its path; every file then fails for that reason.
@@ -333,6 +339,9 @@ void BatchEngine::probeEnded(bool started)
         m_cleanedFolders.insert(folder);
         RemoveLeftoverWorkFiles(folder);
     }
+    // The arguments fit what the probe says of the picture (fields, colour, size and rate).
+    m_encodeArguments = EncodeArguments(m_queue.at(m_current).path, m_currentOutput,
+                                        m_target.mode, m_target.level, m_progress.Picture());
     m_currentWork = CreateWorkFile(m_currentOutput);
     m_workHold.take(m_currentWork);
     QStringList arguments = m_encodeArguments;
@@ -354,6 +363,7 @@ void BatchEngine::encodeEnded()
     QString lastText = m_runner->ReadAll();
     // The rest of the text may hold the last position, and the last line the reason.
     m_progress.EncodeText(lastText);
+    m_clock.Report(m_progress.Time(), m_progress.Speed());
     readLines(lastText + QLatin1Char('\n'));
     Outcome outcome = m_runner->Succeeded() ? Outcome::Completed : Outcome::Failed;
     // A source cut short decodes up to the cut and the encoder ends with status 0: the file is

@@ -367,8 +367,10 @@ void TestSourceMatrix::everySourceToEveryTarget()
     }
 
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+    // Each file's mark once, and each failed file once more in the batch's summary.
     QCOMPARE(console.count("[Completed]"), m_sources.size() - expectedFailures);
-    QCOMPARE(console.count("[Failed]"), expectedFailures);
+    QCOMPARE(console.count("[Failed]"), 2 * expectedFailures);
+    QCOMPARE(console.count("\n  [Failed] "), expectedFailures);
     QCOMPARE(window.nfo()->text(), expectedFailures == 0
                                        ? QString("Done!")
                                        : QString("Done: %1 failed.").arg(expectedFailures));
@@ -427,7 +429,9 @@ void TestSourceMatrix::sourceCutShortIsIncomplete()
     const QString output = dir.filePath("cut_[MP4].mov");
     QVERIFY2(console.contains(line), qPrintable(console.right(2000)));
     QVERIFY2(console.contains(output + "\n[Incomplete]"), qPrintable(console.right(2000)));
-    QCOMPARE(console.count("[Incomplete]"), 1);
+    // Its mark, and its line in the batch's summary.
+    QCOMPARE(console.count("[Incomplete]"), 2);
+    QVERIFY2(console.contains("\n  [Incomplete] cut.mp4: "), qPrintable(console.right(600)));
     QCOMPARE(console.count("[Completed]"), 1);
     QCOMPARE(window.nfo()->text(), outcome);
     // The file is kept, with what the source had.

@@ -132,7 +132,8 @@ protected:
 // The run marks in the console, in order: "Completed" or "Failed" for each encode run.
 inline QStringList runMarks(const main& window)
 {
-    static const QRegularExpression mark(QStringLiteral("\\[(Completed|Failed)\\]"));
+    // Each file's mark, not the lines of the batch's summary that repeat them.
+    static const QRegularExpression mark(QStringLiteral("(?<!\\n  )\\[(Completed|Failed)\\]"));
     QStringList marks;
     auto it = mark.globalMatch(consoleText(window));
     while (it.hasNext())

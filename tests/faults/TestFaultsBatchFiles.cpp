@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include "FaultWorld.h"
 
 #include <fcntl.h>
@@ -58,10 +60,11 @@ void TestFaultsBatchFiles::outputsNeverLandOnSources_data()
     QTest::newRow("the user's own output dropped after its source")
         << QStringList{"k.mp4", "k_[MP4].mov"} << QStringList{"src/k.mp4", "src/k_[MP4].mov"} << ""
         << QStringList{"src/k_[MP4] (2).mov", "src/k_[MP4]_[MP4].mov"};
+    // Inside a dropped folder a file named as this program's output is taken for an earlier
+    // output: left out, and replaced by the new one; the folder twice in one drop is read once.
     QTest::newRow("a folder that holds an output, dropped twice")
         << QStringList{"k.mp4", "k_[MP4].mov"} << QStringList{"src/", "src/"} << ""
-        << QStringList{"src/k_[MP4] (2).mov", "src/k_[MP4]_[MP4].mov", "src/k_[MP4] (3).mov",
-                       "src/k_[MP4]_[MP4] (2).mov"};
+        << QStringList{"src/k_[MP4].mov"};
     const QString longName = QString(245, 'a') + "_[MP4].mov"; // 255 bytes
     QTest::newRow("a cut name that is its source's, through a linked destination")
         << QStringList{longName} << QStringList{"src/" + longName} << "dest"
@@ -97,11 +100,20 @@ void TestFaultsBatchFiles::outputsNeverLandOnSources()
     QCOMPARE(runMarks(window), QStringList(outputs.size(), QStringLiteral("Completed")));
     QCOMPARE(window.nfo()->text(), batchOutcome(0));
     for (auto it = hashes.cbegin(); it != hashes.cend(); ++it)
-        QVERIFY2(fileHash(it.key()) == it.value(), qPrintable("source changed: " + it.key()));
+        QVERIFY2(std::any_of(outputs.cbegin(), outputs.cend(),
+                             [&](const QString& o) { return m_world->path(o) == it.key(); }) ||
+                     fileHash(it.key()) == it.value(),
+                 qPrintable("source changed: " + it.key()));
     for (const QString& output : outputs)
         QVERIFY2(isVideo(m_world->path(output)), qPrintable(output));
-    const QString changes = m_world->changes(outputs);
-    QVERIFY2(changes.isEmpty(), qPrintable(changes));
+    // Nothing else changed; an earlier output inside a dropped folder is replaced, as always.
+    QStringList changes = m_world->changes(outputs).split("; ", Qt::SkipEmptyParts);
+    changes.removeIf([&](const QString& change) {
+        return std::any_of(outputs.cbegin(), outputs.cend(), [&](const QString& output) {
+            return hashes.contains(m_world->path(output)) && change.endsWith(": " + output);
+        });
+    });
+    QVERIFY2(changes.isEmpty(), qPrintable(changes.join("; ")));
 }
 
 void TestFaultsBatchFiles::itemsTheEncoderCannotTakeFail()

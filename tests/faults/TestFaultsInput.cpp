@@ -87,8 +87,8 @@ void TestFaultsInput::sourceGoneBeforeItsTurn_data()
 
     QTest::newRow("while the file before it is encoded") << 0 << true;
     QTest::newRow("while the file before it is probed") << 0 << false;
-    // The probe may already hold it open; the encode run then finds nothing.
-    QTest::newRow("during its own probe") << 1 << false;
+    // Its own probe runs ahead, beside the encode of the file before it: the first row is
+    // that moment too (the probe may already hold it open; the encode run then finds nothing).
 }
 
 void TestFaultsInput::sourceGoneBeforeItsTurn()

@@ -213,7 +213,8 @@ private slots:
             bool enabled;
         };
         const Row rows[] = {
-            {"OutputField", "QPlainTextEdit", {0, 83, 506, 158}, 0, "", "", true, false},
+            // The console's text can be selected and copied, not typed into.
+            {"OutputField", "QPlainTextEdit", {0, 83, 506, 158}, 0, "", "", true, true},
             {"im", "tq::Canvas", {190, 112, 127, 100}, 190, "", "", true, true},
             {"nfo",
              "QLabel",
@@ -480,7 +481,8 @@ private slots:
         QCOMPARE(console->frameShape(), QFrame::NoFrame);
         QCOMPARE(console->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(console->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(console->focusPolicy(), Qt::NoFocus);
+        QVERIFY(console->isReadOnly());
+        QCOMPARE(console->focusPolicy(), Qt::StrongFocus); // its text is selected from the keys too
         QCOMPARE(window.im()->focusPolicy(), Qt::NoFocus);
         QCOMPARE(window.wsize()->focusPolicy(), Qt::NoFocus);
 
