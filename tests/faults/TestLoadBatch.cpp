@@ -6,6 +6,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include "conversion/BatchEngine.h"
+
 #include "EncoderProcesses.h"
 #include "FaultWorld.h"
 #include "LoadChecks.h"
@@ -68,8 +70,10 @@ void TestLoadBatch::twoHundredFilesInOrder()
 
     main& window = m_driver->open(false, ffmpegProgram());
 
-    // At each file's start (its probe ended, its encode run begins): the row, the position
-    // text and the output being written; at each file's end: whether its output is there.
+    // At each file's turn: the row, the position text and whether its output was there; at
+    // each file's end: the source and output it was encoded from and to, the encoders running
+    // (its encode run and at most the next file's probe beside it), and whether its output is
+    // there.
     struct Start
     {
         int row;
@@ -84,21 +88,25 @@ void TestLoadBatch::twoHundredFilesInOrder()
     QList<bool> endsCompleted; // the console's last line ends with the file's mark
     qint64 rssAtFile20 = 0, rssAtFile100 = 0, rssAtLastFile = 0;
     int consoleAtFile20 = 0, consoleAtLastFile = 0;
-    connect(window.WinShell(), &WinShellRunner::Completed, this, [&] {
-        if (window.engine()->encoding()) {
-            const QStringList& arguments = window.engine()->encodeArguments();
-            starts << Start{window.engine()->current(),
-                            window.txt()->text(),
-                            arguments.value(arguments.indexOf("-i") + 1),
-                            arguments.value(arguments.size() - 1),
-                            QFileInfo::exists(arguments.value(arguments.size() - 1)),
-                            int(childProcesses("ffmpeg").size())};
-            return;
+    connect(window.engine(), &BatchEngine::fileStarted, this, [&](int index, int) {
+        // Connected after the window's handler: the position text is the file's.
+        starts << Start{index, window.txt()->text(), QString(), QString(),
+                        QFileInfo::exists(m_world->path("src/" + outputName(index))), 0};
+    });
+    connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
+        if (window.engine()->encoding() && !starts.isEmpty())
+            starts.last().encoders =
+                qMax(starts.last().encoders, int(childProcesses("ffmpeg").size()));
+    });
+    connect(window.engine(), &BatchEngine::fileEnded, this, [&](int index, BatchEngine::Outcome) {
+        const QStringList& arguments = window.engine()->encodeArguments();
+        if (index < starts.size()) {
+            starts[index].source = arguments.value(arguments.indexOf("-i") + 1);
+            starts[index].output = window.currentOutput();
         }
-        // Connected after the window's handler: the next file, if any, has already started.
-        const int finished = starts.size();
-        endsWithOutput << (QFileInfo(m_world->path("src/" + outputName(finished - 1))).size() > 0);
-        // The next file's probe has started but printed nothing yet.
+        const int finished = index + 1;
+        endsWithOutput << (QFileInfo(m_world->path("src/" + outputName(index))).size() > 0);
+        // The mark is written; the next file's text has not come yet.
         endsCompleted << window.OutputField()->document()->lastBlock().text().endsWith(
             "[Completed]");
         if (finished == 20) {
@@ -126,7 +134,8 @@ void TestLoadBatch::twoHundredFilesInOrder()
         QVERIFY2(start.source == sources.at(i), qPrintable(where + ": " + start.source));
         QVERIFY2(start.output == m_world->path("src/" + outputName(i)), qPrintable(where));
         QVERIFY2(!start.outputExisted, qPrintable(where + ": its output was there before"));
-        QVERIFY2(start.encoders == 1, qPrintable(where));
+        QVERIFY2(start.encoders >= 1 && start.encoders <= 2,
+                 qPrintable(where + ": " + QString::number(start.encoders) + " encoders"));
     }
     QCOMPARE(endsWithOutput, QList<bool>(FileCount, true));
     QCOMPARE(endsCompleted, QList<bool>(FileCount, true));

@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include "conversion/BatchEngine.h"
+
 #include "EncoderProcesses.h"
 #include "FaultWorld.h"
 #include "LoadChecks.h"
@@ -150,20 +152,15 @@ void TestLoadDrop::severalHundredAtOnceWithDragsPassingOver()
             passProblems << QStringLiteral("row %1: the queue changed").arg(passedRow);
         ++passes;
     });
-    int encodingRow = -1;
-    connect(window.WinShell(), &WinShellRunner::Completed, this, [&] {
-        // Connected after the window's handler: a probe's end has started the encode run, an
-        // encode run's end has already started the next file's probe.
-        if (window.engine()->encoding()) {
-            encodingRow = window.engine()->current();
-            return;
-        }
-        const QString lastLine = window.OutputField()->document()->lastBlock().text();
-        endedRows << encodingRow;
-        marks << (lastLine.endsWith("[Completed]") ? QStringLiteral("Completed")
-                  : lastLine.endsWith("[Failed]")  ? QStringLiteral("Failed")
-                                                   : lastLine.right(40));
-    });
+    // Each file's end, from the engine: its row and its mark (the next file's text follows the
+    // mark in the console at once now that the next probe runs ahead).
+    connect(window.engine(), &BatchEngine::fileEnded, this,
+            [&](int index, BatchEngine::Outcome outcome) {
+                endedRows << index;
+                marks << (outcome == BatchEngine::Outcome::Completed ? QStringLiteral("Completed")
+                          : outcome == BatchEngine::Outcome::Failed  ? QStringLiteral("Failed")
+                                                                     : QStringLiteral("other"));
+            });
 
     pulse.start();
     QTest::qWait(100);
