@@ -520,7 +520,11 @@ void BatchEngine::stop()
 
 void BatchEngine::abort()
 {
+    // Quitting: the batch is over, and a handler that quit in the middle of a file's end starts
+    // nothing more.
     stopRun();
+    m_active = false;
+    m_waitingForFiles = false;
 }
 
 void BatchEngine::readLines(const QString& piece)

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include "conversion/BatchEngine.h"
+
 #include "cipher/Blowfish.h"
 #include "EncoderProcesses.h"
 #include "FaultWorld.h"
@@ -87,11 +89,11 @@ void TestQuitting::quittingDuringAProbe()
     const QStringList sources = copies({"a.avi", "slow.avi", "c.avi"}, m_short);
     AtClose at;
     quitDuring(encoder, sources, {"a_[MP4].mov"}, &at, [this](main& window, auto closeNow) {
-        connect(window.WinShell(), &WinShellRunner::Completed, this, [&window, closeNow] {
-            // Connected after the window's handler: at the end of the first file's encode
-            // run, the second file's probe has just been started.
-            if (!window.engine()->encoding() && window.engine()->current() == 1)
-                QTimer::singleShot(700, &window, closeNow); // the probe is held
+        connect(window.engine(), &BatchEngine::fileStarted, this, [&window, closeNow](int index) {
+            // The second file's turn: its probe (run ahead, beside the first file's encode)
+            // is held.
+            if (index == 1)
+                QTimer::singleShot(700, &window, closeNow);
         });
     });
     if (QTest::currentTestFailed())
@@ -123,14 +125,14 @@ void TestQuitting::quittingBetweenTwoFiles()
     AtClose at;
     quitDuring(ffmpegProgram(), sources, {"a_[MP4].mov"}, &at, [this](main& window, auto closeNow) {
         connect(window.WinShell(), &WinShellRunner::Completed, this, [&window, closeNow] {
-            // In the same turn of the event loop as the first file's end.
-            if (!window.engine()->encoding() && window.engine()->current() == 1)
+            // In the same turn of the event loop as the first file's end: the second file's
+            // probe (run ahead) is under way or over, and its encode may have begun.
+            if (window.engine()->current() == 1)
                 closeNow();
         });
     });
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(!at.encoding);
     QCOMPARE(at.row, 1);
 }
 
@@ -170,7 +172,7 @@ void TestQuitting::quitDuring(const QString& encoder, const QStringList& sources
             return;
         at->closed = true;
         at->encoding = window.engine()->encoding();
-        at->running = window.WinShell()->IsRunning();
+        at->running = window.engine()->processing();
         at->row = window.engine()->current();
         at->workSize = QFileInfo(window.currentWorkFile()).size();
         at->encoders = childProcesses(); // a run just started may not be ffmpeg yet
@@ -182,7 +184,9 @@ void TestQuitting::quitDuring(const QString& encoder, const QStringList& sources
 
     QVERIFY(at->closed);
     QCOMPARE(at->running, true);
-    QCOMPARE(at->encoders.size(), 1);
+    // The current file's run, and at most a probe run ahead beside it.
+    QVERIFY2(at->encoders.size() >= 1 && at->encoders.size() <= 2,
+             qPrintable(QString::number(at->encoders.size())));
 
     // No encoder left, no run under way, nothing but the finished outputs.
     QVERIFY(childProcesses().isEmpty());
