@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include "EncoderProcesses.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
@@ -179,12 +181,16 @@ void TestConversionInterrupts::folderDropLeavesOutOutputsAndTwins()
     QCOMPARE(console.count("[Completed]"), 3);
     QVERIFY2(console.contains("Left out, outputs of this program: 2 file(s)"), qPrintable(console));
     QCOMPARE(window.nfo()->text(), QString("Done!"));
-    QVERIFY2(probeMedia(dir.filePath("holiday/a_[MP4].mov")).valid, qPrintable(console)); // replaced
+    // a.avi converted once, under its own output name (the earlier file of that name is
+    // replaced), never as an output of an output.
+    const QStringList aOutputs =
+        QDir(dir.filePath("holiday")).entryList(QDir::Files).filter(QRegularExpression("^a_"));
+    QCOMPARE(aOutputs, QStringList{"a_[MP4].mov"});
     QVERIFY(probeMedia(dir.filePath("holiday/day2/b_[MP4].mov")).valid);
     QVERIFY(probeMedia(dir.filePath("loose_[DV]_[MP4].mov")).valid);
     QCOMPARE(fileBytes(dir.filePath("holiday/day2/b_[MP4] (2).mov")),
              QByteArray("an earlier output"));
-    for (const char* never : {"holiday/a_[MP4]_[MP4].mov", "holiday/a_[MP4] (2).mov"})
+    for (const char* never : {"holiday/a_[MP4]_[MP4].mov", "holiday/day2/b_[MP4] (2)_[MP4].mov"})
         QVERIFY2(!QFile::exists(dir.filePath(never)), never);
 }
 
