@@ -152,9 +152,14 @@ void TestFaultsInput::killedEncoderFailsItsFile()
         partialSize = QFileInfo(partial).size();
         if (partialSize == 0)
             return;
-        for (const qint64 pid : childProcesses("ffmpeg"))
-            if (::kill(pid_t(pid), SIGKILL) == 0)
+        // The encode run only (the next file's probe may be running beside it).
+        for (const qint64 pid : childProcesses("ffmpeg")) {
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (commandLine.open(QIODevice::ReadOnly) &&
+                commandLine.readAll().contains(QFile::encodeName(QFileInfo(partial).fileName())) &&
+                ::kill(pid_t(pid), SIGKILL) == 0)
                 killed << pid;
+        }
     });
     watch.start();
     m_world->takeSnapshot();
