@@ -173,6 +173,7 @@ void TestConversionInterrupts::folderDropLeavesOutOutputsAndTwins()
     const QString looseOutput = copyInto(clip, dir.path(), "loose_[DV].mov");
 
     tq::main& window = m_driver->open(false, ffmpegProgram());
+    QVERIFY(chooseTarget(window, 1)); // an earlier test here may have left another format saved
     QVERIFY(dropUrls(window, fileUrls({dir.filePath("holiday"), a, looseOutput})));
     QVERIFY(waitForBatchEnd(window));
 
@@ -185,7 +186,8 @@ void TestConversionInterrupts::folderDropLeavesOutOutputsAndTwins()
     // replaced), never as an output of an output.
     const QStringList aOutputs =
         QDir(dir.filePath("holiday")).entryList(QDir::Files).filter(QRegularExpression("^a_"));
-    QCOMPARE(aOutputs, QStringList{"a_[MP4].mov"});
+    QVERIFY2(aOutputs == QStringList{"a_[MP4].mov"}, qPrintable(aOutputs.join(", ")));
+    QVERIFY(probeMedia(dir.filePath("holiday/a_[MP4].mov")).valid);
     QVERIFY(probeMedia(dir.filePath("holiday/day2/b_[MP4].mov")).valid);
     QVERIFY(probeMedia(dir.filePath("loose_[DV]_[MP4].mov")).valid);
     QCOMPARE(fileBytes(dir.filePath("holiday/day2/b_[MP4] (2).mov")),
