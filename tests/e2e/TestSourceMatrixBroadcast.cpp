@@ -1,7 +1,7 @@
 // Broadcast, camera, phone, screen, music and HDR sources through the real encoder, each file
-// taken the way a batch takes it: the probe run's text read by ConsoleProgress, the encode run's
-// arguments made from what the probe said of the picture, a hidden work file published as the
-// output, or, when it came out shorter than its source, under a name of its own.
+// converted by the batch engine: its probe run, the encode run's arguments made from what the
+// probe said of the picture, a hidden work file published as the output, or, when it came out
+// shorter than its source, under a name of its own.
 //
 // Every output is checked with ffprobe (codec, profile, level, field order, aspect in the
 // container and in the stream, colour tags), decoded in full, its fields detected (idet) where
@@ -14,8 +14,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "conversion/BatchEngine.h"
 #include "conversion/CommandBuilder.h"
-#include "conversion/ConsoleProgress.h"
+#include "conversion/ConsoleTexts.h"
 #include "conversion/OutputFiles.h"
 #include "TestFiles.h"
 #include "TestMedia.h"
@@ -264,50 +265,40 @@ struct Conversion
     double total = 0.0;      // the source's length as the console reading took it
 };
 
-QString runEncoder(const QStringList& arguments, int* status)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(ffmpegProgram(), arguments);
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAll());
-}
-
+// One file converted by the batch engine itself, as a drop of that file alone would be: its
+// probe run, its encode run with the arguments the probe gave, its work file published.
 Conversion convert(const QString& source, const QString& mode, int level)
 {
     Conversion done;
-    ConsoleProgress progress;
-    progress.StartFile();
-    int status = 0;
-    progress.ProbeText(runEncoder(ProbeArguments(source), &status)); // ends without an output
-    progress.StartEncode();
-    done.total = progress.Total();
-    if (mode != "mp4" && progress.StreamsListed() && !progress.HasVideo()) {
-        done.noVideo = true;
+    BatchEngine engine;
+    engine.setEncoder(ffmpegProgram());
+    QString console;
+    std::optional<BatchEngine::Outcome> outcome;
+    QObject::connect(&engine, &BatchEngine::consoleText, [&](const QString& text) { console += text; });
+    QObject::connect(&engine, &BatchEngine::keptText, [&](const QString& text) { console += text; });
+    QObject::connect(&engine, &BatchEngine::fileEnded, [&](int, BatchEngine::Outcome ended) {
+        outcome = ended;
+        done.total = engine.progress().Total();
+        done.output = engine.currentOutput();
+    });
+    if (engine.add({{source, SourceProblem::None}}, {mode, level, QString()}) != 1) {
+        done.text = "not queued";
         return done;
     }
-    const QString output = OutputPathFor(source, mode);
-    QStringList arguments = EncodeArguments(source, output, mode, level, progress.Picture());
-    const QString work = CreateWorkFile(output);
-    arguments.last() = work;
-    done.text = runEncoder(arguments, &status);
-    progress.EncodeText(done.text);
-    if (status != 0) {
-        QFile::remove(work);
-        done.text = QString("status %1:\n%2").arg(status).arg(done.text.right(3000));
+    if (!QTest::qWaitFor([&] { return !engine.running(); }, 300000)) {
+        done.text = "still running after 300 s:\n" + console.right(3000);
         return done;
     }
-    QString why;
-    done.incomplete = progress.ShortOutput();
-    done.output = output;
-    done.succeeded = done.incomplete ? PublishIncompleteWorkFile(work, output, &done.output, &why)
-                                     : PublishWorkFile(work, output, &why);
+    done.text = console;
+    if (!outcome)
+        return done;
+    done.noVideo = *outcome == BatchEngine::Outcome::Failed &&
+                   console.contains(NoVideoText(false, mode == "dv" ? "DV" : "ProRes"));
+    done.succeeded = *outcome == BatchEngine::Outcome::Completed ||
+                     *outcome == BatchEngine::Outcome::Incomplete;
+    done.incomplete = *outcome == BatchEngine::Outcome::Incomplete;
     if (!done.succeeded)
-        done.text = why;
+        done.output.clear();
     return done;
 }
 
