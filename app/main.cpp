@@ -66,7 +66,7 @@ int main(int argc, char* argv[])
 
     // Encoder and language first: the window's open handlers read both.
     app.Event_Open();
-    tq::main& window = tq::main::instance();
+    tq::main& window = tq::main::instance({app.fr, app.ffpath});
     window.show();
 
     QObject::connect(&instance, &tq::SingleInstance::filesReceived, &window, &tq::main::OpenFiles);

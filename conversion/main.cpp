@@ -1,6 +1,5 @@
 #include "conversion/main.h"
 
-#include "app/App.h"
 #include "conversion/DesktopNotice.h"
 
 #include <QApplication>
@@ -28,14 +27,19 @@ QPoint centredPosition(QSize screen, QSize window)
     return {static_cast<int>(std::trunc(left)), static_cast<int>(std::trunc(top))};
 }
 
-main& main::instance()
+main& main::instance(const Environment& environment)
 {
     main*& window = sharedWindow();
     if (!window) {
-        window = new main;
+        window = new main(environment);
         window->Open();
     }
     return *window;
+}
+
+main& main::instance()
+{
+    return instance(Environment());
 }
 
 bool main::hasInstance()
@@ -48,7 +52,7 @@ void main::destroyInstance()
     delete sharedWindow();
 }
 
-main::main()
+main::main(const Environment& environment) : m_environment(environment)
 {
     Layout();
     CreateControls();
@@ -99,7 +103,7 @@ main::~main()
 
 void main::Open()
 {
-    m_OutputField->setFrench(App::instance().fr);
+    m_OutputField->setFrench(m_environment.french);
     OutputField_Open(m_OutputField);
     im_Open(m_im);
     nfo_Open(m_nfo);

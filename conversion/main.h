@@ -5,6 +5,7 @@
 #include "conversion/Canvas.h"
 #include "conversion/ConsoleTextArea.h"
 #include "conversion/WinShellRunner.h"
+#include "options/Environment.h"
 #include "widgets/FilledRectangle.h"
 
 #include <QFont>
@@ -43,8 +44,12 @@ public:
     static constexpr int ContentWidth = 506;
     static constexpr int ContentHeight = 274;
 
-    // The shared window. The first reference builds the window and runs the
-    // open handlers, so the application's open step must have run before.
+    // The shared window. The first reference builds the window for environment (the
+    // language and encoder the application's open step found) and runs the open handlers;
+    // later references get that window, whatever environment they name.
+    static main& instance(const Environment& environment);
+    // The shared window once built (one is built for the default environment, English and no
+    // encoder, if none was).
     static main& instance();
     static bool hasInstance();
     // Deletes the shared window; the next reference builds a new one (tests).
@@ -164,8 +169,11 @@ public:
     void restoreSettings();
     void saveSettings();
 
+    // What the window was built for: the interface's language and the encoder.
+    const Environment& environment() const { return m_environment; }
+
 protected:
-    main();
+    explicit main(const Environment& environment);
     // Runs the controls' open handlers in creation order, then Event_Open.
     void Open();
 
@@ -208,6 +216,7 @@ private:
     // No encoder process outlives the window.
     void stopRun();
 
+    Environment m_environment;
     WinShellRunner* m_WinShell = nullptr;
     ConsoleTextArea* m_OutputField = nullptr;
     Canvas* m_im = nullptr;

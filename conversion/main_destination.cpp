@@ -1,6 +1,5 @@
 #include "conversion/main.h"
 
-#include "app/App.h"
 #include "conversion/Destination.h"
 #include "conversion/DestinationChooser.h"
 #include "conversion/WindowTexts.h"
@@ -57,7 +56,7 @@ QString ChooseFolder(QWidget* window, const QString& prompt, const QString& star
 
 void main::btndest_Action(QPushButton*)
 {
-    const QString prompt = DestinationPromptText(App::instance().fr);
+    const QString prompt = DestinationPromptText(m_environment.french);
     const QString startFolder =
         QFileInfo(QDir::fromNativeSeparators(tmpdoss)).isDir() ? tmpdoss : QString();
     const QString chosen = ChooseFolder(this, prompt, startFolder);
@@ -91,7 +90,7 @@ void main::cleardest()
 {
     newdest = false;
     SetTextColour(m_lchem, QPalette::WindowText, DestinationDefaultColour);
-    m_lchem->setText(SameFolderText(App::instance().fr));
+    m_lchem->setText(SameFolderText(m_environment.french));
 }
 
 void main::CanvasTxtWidth(const QString& text, QLabel* label, Canvas* canvas)
@@ -114,7 +113,7 @@ void main::btnopt_Action(QPushButton*)
 {
     // A new dialog reports the level it restores as it opens; the connection
     // must be in place by then.
-    opt* dialog = opt::instance([this](opt* created) {
+    opt* dialog = opt::instance(m_environment.french, [this](opt* created) {
         // Transient for the window, so that it stays above it; still a window of its own.
         created->setParent(this, created->windowFlags());
         connect(created, &opt::levelChosen, this, [this](int chosen) { level = chosen; });

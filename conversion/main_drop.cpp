@@ -1,6 +1,5 @@
 #include "conversion/main.h"
 
-#include "app/App.h"
 #include "conversion/DropIntake.h"
 #include "conversion/DropWalk.h"
 #include "conversion/WindowTexts.h"
@@ -74,8 +73,8 @@ void main::OutputField_DropObject(const QList<QUrl>& items)
 
 void main::addFiles(const QList<QueuedFile>& files)
 {
-    m_engine->setLanguage(App::instance().fr);
-    m_engine->setEncoder(App::instance().ffpath);
+    m_engine->setLanguage(m_environment.french);
+    m_engine->setEncoder(m_environment.encoder);
     m_engine->add(files, {mode, level, destinationFolder(newdest, tmpdoss)});
 }
 
@@ -90,7 +89,7 @@ void main::walkNextDrop()
     connect(m_walk, &DropWalk::found, this, &main::addFiles);
     connect(m_walk, &DropWalk::finished, this, [this](int leftOutOutputs) {
         if (leftOutOutputs > 0)
-            m_OutputField->appendText(LeftOutOutputsText(App::instance().fr, leftOutOutputs) +
+            m_OutputField->appendText(LeftOutOutputsText(m_environment.french, leftOutOutputs) +
                                       QLatin1Char('\n'));
         m_walk->deleteLater();
         m_walk = nullptr;
@@ -112,7 +111,7 @@ void main::stopIntake()
 
 void main::showBatchStarted()
 {
-    m_log.setFrench(App::instance().fr);
+    m_log.setFrench(m_environment.french);
     m_log.start();
     m_OutputField->clear();
     m_droplst->clear();
@@ -142,7 +141,7 @@ QString main::ShNfo(qint32 current, qint32 last) const
 {
     const QString position =
         QString::number(current + 1) + QLatin1Char('/') + QString::number(last + 1);
-    return BatchPositionText(App::instance().fr) + position;
+    return BatchPositionText(m_environment.french) + position;
 }
 
 } // namespace tq

@@ -4,8 +4,6 @@
 #include "conversion/WindowTexts.h"
 #include "widgets/TextColour.h"
 
-#include "app/App.h"
-#include "app/MenuBar1.h"
 #include "widgets/DesignPalette.h"
 #include "widgets/KeyboardControls.h"
 #include "widgets/WindowControls.h"
@@ -14,16 +12,8 @@
 
 namespace tq {
 
-namespace {
-bool french()
-{
-    return App::instance().fr;
-}
-} // namespace
-
 void main::Layout()
 {
-    MenuBar1::shared();
     setWindowTitle(QStringLiteral("-= Trevalo Quelvane =-"));
     // An ordinary window with minimise and close buttons, neither resizable
     // nor zoomable.
@@ -195,13 +185,13 @@ void main::CreateControls0()
 
     // Names for screen readers where the control shows no readable text, or none in the
     // interface's language, which is decided before the window is built.
-    m_OutputField->setAccessibleName(ConsoleAccessibleName(french()));
-    m_bar->setAccessibleName(ProgressAccessibleName(french()));
-    m_im->setAccessibleName(HintPictureAccessibleName(french()));
-    m_droplst->setAccessibleName(QueueAccessibleName(french()));
-    m_btnopt->setAccessibleName(OptionsAccessibleName(french()));
-    m_btndest->setAccessibleName(ChooseDestinationAccessibleName(french()));
-    m_btnadest->setAccessibleName(ClearDestinationAccessibleName(french()));
+    m_OutputField->setAccessibleName(ConsoleAccessibleName(m_environment.french));
+    m_bar->setAccessibleName(ProgressAccessibleName(m_environment.french));
+    m_im->setAccessibleName(HintPictureAccessibleName(m_environment.french));
+    m_droplst->setAccessibleName(QueueAccessibleName(m_environment.french));
+    m_btnopt->setAccessibleName(OptionsAccessibleName(m_environment.french));
+    m_btndest->setAccessibleName(ChooseDestinationAccessibleName(m_environment.french));
+    m_btnadest->setAccessibleName(ClearDestinationAccessibleName(m_environment.french));
 }
 
 void main::OutputField_Open(ConsoleTextArea* control)
@@ -219,55 +209,55 @@ void main::im_Open(Canvas* control)
 
 void main::nfo_Open(QLabel* control)
 {
-    if (!french())
+    if (!m_environment.french)
         control->setText(DoneText(false));
 }
 
 void main::lbenc_Open(QLabel* control)
 {
-    if (!french())
+    if (!m_environment.french)
         control->setText(FormatHeadingText(false));
 }
 
 void main::txt_Open(QLabel* control)
 {
-    if (!french())
+    if (!m_environment.french)
         control->setText(DropHereText(false));
 }
 
 void main::lchem_Open(QLabel* control)
 {
-    if (!french())
+    if (!m_environment.french)
         control->setText(SameFolderText(false));
 }
 
 namespace {
 // The English captions are shorter: the top row moves left to close the gap.
-void shiftLeftForEnglish(QWidget* control)
+void shiftLeftForEnglish(QWidget* control, bool french)
 {
-    if (!french())
+    if (!french)
         control->move(control->x() - 15, control->y());
 }
 } // namespace
 
 void main::btnopt_Open(QPushButton* control)
 {
-    shiftLeftForEnglish(control);
+    shiftLeftForEnglish(control, m_environment.french);
 }
 
 void main::Rad1_Open(QRadioButton* control)
 {
-    shiftLeftForEnglish(control);
+    shiftLeftForEnglish(control, m_environment.french);
 }
 
 void main::Rad2_Open(QRadioButton* control)
 {
-    shiftLeftForEnglish(control);
+    shiftLeftForEnglish(control, m_environment.french);
 }
 
 void main::Rad3_Open(QRadioButton* control)
 {
-    shiftLeftForEnglish(control);
+    shiftLeftForEnglish(control, m_environment.french);
 }
 
 } // namespace tq

@@ -1,6 +1,5 @@
 #include "conversion/main.h"
 
-#include "app/App.h"
 #include "conversion/FileChooser.h"
 
 #include <QDir>
@@ -99,7 +98,7 @@ void main::FileOpen_Action()
     if (!opening || opening->choosing)
         return;
     opening->choosing = true;
-    const QStringList chosen = ChooseFiles(this, App::instance().fr, opening->startFolder());
+    const QStringList chosen = ChooseFiles(this, m_environment.french, opening->startFolder());
     opening->choosing = false;
     if (chosen.isEmpty())
         return;

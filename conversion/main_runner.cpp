@@ -1,6 +1,5 @@
 #include "conversion/main.h"
 
-#include "app/App.h"
 #include "conversion/DesktopNotice.h"
 #include "conversion/WindowTexts.h"
 #include "widgets/TextColour.h"
@@ -39,7 +38,7 @@ void main::showFileStarted(int index, int count)
     m_nfo->setVisible(false);
     showQueue(index, count);
     if (count == 1)
-        m_txt->setText(EncodingText(App::instance().fr));
+        m_txt->setText(EncodingText(m_environment.french));
 }
 
 void main::showFileEnded()
@@ -74,7 +73,7 @@ void main::showBar(int value)
 
 void main::showBatchOutcome(int failed)
 {
-    const bool fr = App::instance().fr;
+    const bool fr = m_environment.french;
     m_nfo->setFont(m_nfoFont);
     if (failed == 0) {
         m_nfo->setText(DoneText(fr));
@@ -104,7 +103,7 @@ void main::showBatchStopped(int completed, int notConverted)
     m_txt->setText(lbtmp);
     showBar(0);
     m_nfo->setFont(m_nfoFont);
-    m_nfo->setText(StoppedText(App::instance().fr, completed, notConverted));
+    m_nfo->setText(StoppedText(m_environment.french, completed, notConverted));
     SetTextColour(m_nfo, QPalette::WindowText, TimeLeftColour);
     m_nfo->setVisible(true);
     setBatchControlsEnabled(true);
@@ -113,7 +112,7 @@ void main::showBatchStopped(int completed, int notConverted)
 
 void main::showTimeLeft(std::optional<double> file, std::optional<double> batch, double done)
 {
-    const QString text = TimeLeftText(App::instance().fr, file, batch);
+    const QString text = TimeLeftText(m_environment.french, file, batch);
     QFont plain = m_nfoFont;
     plain.setBold(false);
     m_nfo->setFont(plain);
@@ -131,7 +130,7 @@ void main::batchEnded(int completed, int failed)
     m_notice->progressDone();
     if (!isActiveWindow())
         m_notice->notify(QStringLiteral("Trevalo Quelvane"),
-                         BatchNoticeText(App::instance().fr, completed, failed));
+                         BatchNoticeText(m_environment.french, completed, failed));
 }
 
 } // namespace tq

@@ -1,6 +1,5 @@
 #include "conversion/main.h"
 
-#include "app/App.h"
 #include "conversion/WindowPlacement.h"
 #include "conversion/WindowTexts.h"
 #include "options/opt.h"
@@ -164,7 +163,7 @@ void main::restoreSettings()
     }
     // The record holds the format label's text, as it always has, but the label speaks the
     // interface's language, whichever language wrote the file.
-    m_lbenc->setText(FormatHeadingText(App::instance().fr));
+    m_lbenc->setText(FormatHeadingText(m_environment.french));
 
     // The restored format button takes effect as a click would.
     if (m_Rad2->isChecked())

@@ -1,8 +1,9 @@
 #include "options/opt.h"
 
-#include "app/App.h"
+#include "cipher/AsciiCase.h"
 #include "options/OptTexts.h"
 #include "settings/INIclass.h"
+#include "settings/RecordText.h"
 #include "widgets/DesignPalette.h"
 #include "widgets/FilledRectangle.h"
 #include "widgets/KeyboardControls.h"
@@ -55,11 +56,11 @@ const QString kHeadingPrefix = QStringLiteral("[VURirUvi] ");
 
 } // namespace
 
-opt* opt::instance(const Prepare& prepare)
+opt* opt::instance(bool french, const Prepare& prepare)
 {
     if (s_current)
         return s_current;
-    auto* dialog = new opt;
+    auto* dialog = new opt(french);
     s_current = dialog;
     if (prepare)
         prepare(dialog);
@@ -75,16 +76,32 @@ opt* opt::existing()
 
 int opt::SavedLevel()
 {
-    // A dialog that is never shown takes the restore, exactly as an opening would.
-    opt probe;
-    INIclass store;
+    INIrecord store;
     store.isCrypted = true;
-    if (!store.INIRead(&probe, QString()))
+    const std::optional<QList<INIentry>> entries = store.ReadRecord(QStringLiteral("opt"), QString());
+    if (!entries)
         return 0;
-    return probe.selectedLevel();
+    // The level buttons as an opening leaves them: the first on until the record says
+    // otherwise; a button restored on turns the others off, one restored off is only off.
+    bool on[3] = {true, false, false};
+    for (const INIentry& entry : *entries) {
+        if (!entry.value)
+            continue;
+        for (int button = 0; button < 3; ++button) {
+            if (!ascii::equal(entry.name, QStringLiteral("rad%1").arg(button + 1)))
+                continue;
+            if (isOne(*entry.value)) {
+                on[0] = on[1] = on[2] = false;
+                on[button] = true;
+            } else {
+                on[button] = false;
+            }
+        }
+    }
+    return on[2] ? 3 : on[1] ? 2 : 0;
 }
 
-opt::opt()
+opt::opt(bool french) : m_french(french)
 {
     Layout();
     CreateControls();
@@ -205,7 +222,7 @@ int opt::selectedLevel() const
 
 void opt::rad1_Open(QRadioButton* button)
 {
-    if (!App::instance().fr)
+    if (!m_french)
         button->setText(LevelButtonText(false, 1));
 }
 
@@ -218,14 +235,14 @@ bool opt::rad1_MouseDown(QRadioButton* /*button*/)
 
 void opt::Label1_Open(QLabel* label)
 {
-    label->setText(kHeadingPrefix + OptionsHeadingText(App::instance().fr));
+    label->setText(kHeadingPrefix + OptionsHeadingText(m_french));
     // The dialog has no title: screen readers name it by its heading.
     setAccessibleName(label->text());
 }
 
 void opt::rad2_Open(QRadioButton* button)
 {
-    if (!App::instance().fr)
+    if (!m_french)
         button->setText(LevelButtonText(false, 2));
 }
 
@@ -238,7 +255,7 @@ bool opt::rad2_MouseDown(QRadioButton* /*button*/)
 
 void opt::rad3_Open(QRadioButton* button)
 {
-    if (!App::instance().fr)
+    if (!m_french)
         button->setText(LevelButtonText(false, 3));
 }
 
@@ -251,7 +268,7 @@ bool opt::rad3_MouseDown(QRadioButton* /*button*/)
 
 void opt::Label2_Open(QLabel* label)
 {
-    if (!App::instance().fr)
+    if (!m_french)
         label->setText(LevelsDescriptionText(false));
 }
 

@@ -34,11 +34,12 @@ public:
     using Prepare = std::function<void(opt*)>;
 
     // The open dialog, or a new one, built, opened and shown.
-    static opt* instance(const Prepare& prepare = {});
+    // french: the interface's language, for a dialog built now.
+    static opt* instance(bool french, const Prepare& prepare = {});
     // The open dialog, or null.
     static opt* existing();
-    // The level of the selection saved in opt.ini (0, 2 or 3), read without
-    // showing anything; 0 when nothing can be read.
+    // The level of the selection saved in opt.ini (0, 2 or 3), read from its record as an
+    // opening would restore it; 0 when nothing can be read.
     static int SavedLevel();
 
     ~opt() override;
@@ -65,7 +66,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    opt();
+    explicit opt(bool french);
 
     void Layout();
     void CreateControls();
@@ -96,6 +97,7 @@ private:
     QLabel* m_Label2 = nullptr;
     QPushButton* m_BevelButton1 = nullptr;
     int m_reported = -1; // the level reported last; -1 before any
+    bool m_french = false;
 };
 
 } // namespace tq

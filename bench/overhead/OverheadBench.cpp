@@ -35,7 +35,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "app/App.h"
 #include "bench/ProgressText.h"
 #include "conversion/CommandBuilder.h"
 #include "conversion/main.h"
@@ -149,10 +148,7 @@ void waitForBatchEnd(tq::main& window)
 tq::main& freshWindow(const QString& encoder)
 {
     tq::main::destroyInstance();
-    tq::App::instance().reset();
-    tq::App::instance().fr = false;
-    tq::App::instance().ffpath = encoder;
-    tq::main& window = tq::main::instance();
+    tq::main& window = tq::main::instance({false, encoder});
     window.show();
     return window;
 }

@@ -8,7 +8,6 @@
 //     dropFiles(window, {clip});
 //     QVERIFY(waitForBatchEnd(window));
 
-#include "app/App.h"
 #include "conversion/DestinationChooser.h"
 #include "conversion/main.h"
 #include "options/opt.h"
@@ -40,17 +39,13 @@ public:
     {
         main::destroyInstance();
         SetResourcesFolderOverride({});
-        App::instance().reset();
     }
 
     // A fresh shared window, shown, with the given language and encoder (none by default).
     main& open(bool french, const QString& encoder = QString())
     {
         main::destroyInstance();
-        App::instance().reset();
-        App::instance().fr = french;
-        App::instance().ffpath = encoder;
-        main& window = main::instance();
+        main& window = main::instance({french, encoder});
         window.show();
         return window;
     }

@@ -14,7 +14,6 @@
 // With TQ_SCREENSHOTS set to a folder, the screen around both windows is kept there for each
 // desktop and language, with the keyboard focus on the dialog's "OK".
 
-#include "app/App.h"
 #include "options/opt.h"
 #include "WidgetChecks.h"
 #include "WindowDriver.h"

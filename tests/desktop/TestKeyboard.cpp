@@ -7,7 +7,6 @@
 // through the windows as the platform delivers them (QTest on the QWindow), and once from the X
 // server itself (xdotool), as a keyboard sends them.
 
-#include "app/App.h"
 #include "conversion/DestinationChooser.h"
 #include "options/opt.h"
 #include "WidgetChecks.h"

@@ -8,7 +8,6 @@
 // Each measured control prints one line of the fit table. With TQ_SCREENSHOTS set to a
 // folder, the screen is also captured there (ImageMagick's import) for each font and language.
 
-#include "app/App.h"
 #include "conversion/WindowTexts.h"
 #include "options/opt.h"
 #include "WidgetChecks.h"
@@ -379,7 +378,7 @@ private slots:
 
         // The options dialog, shown below the window for the screenshot.
         clickIndicator(window.Rad2());
-        tq::opt* dialog = tq::opt::instance();
+        tq::opt* dialog = tq::opt::instance(window.environment().french);
         QVERIFY(dialog);
         dialog->move(window.x(), window.frameGeometry().bottom() + 12);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));

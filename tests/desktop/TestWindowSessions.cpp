@@ -94,7 +94,7 @@ class TestWindowSessions : public QObject
         App::setLocaleQuery(
             [french] { return french ? QStringLiteral("fr_FR") : QStringLiteral("en_GB"); });
         App::instance().getLanguage();
-        tq::main& window = tq::main::instance();
+        tq::main& window = tq::main::instance({App::instance().fr, QString()});
         window.show();
         if (!QTest::qWaitForWindowExposed(&window) || (m_titleBar > 0 && !framed(window)))
             qWarning("the window was not shown framed");
@@ -432,8 +432,7 @@ int waylandSession(int argc, char* argv[], const QString& resources)
 {
     QApplication application(argc, argv);
     tq::SetResourcesFolderOverride(resources);
-    App::instance().fr = false;
-    tq::main& window = tq::main::instance();
+    tq::main& window = tq::main::instance({false, QString()});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 3;

@@ -342,12 +342,15 @@ void TestConsoleBytes::encoderThatCannotStart()
     QCOMPARE(textColour(window.nfo()), QColor(200, 30, 30));
     QCOMPARE(window.failedInBatch(), 2);
 
-    // The next batch that goes well says so, in green again.
+    // The encoder file mended (a program again), the next batch that goes well says so, in
+    // green again.
     FakeRun probeRun, encodeRun;
     probeRun.pieces = bytes({"  Duration: 00:00:01.00, start\n"});
     encodeRun.pieces = bytes({"time=00:00:01.00\n"});
     QVERIFY(!prepare(probeRun, encodeRun).isEmpty());
-    App::instance().ffpath = fakeEncoderProgram();
+    QVERIFY(QFile::remove(notAProgram));
+    QVERIFY(QFile::copy(fakeEncoderProgram(), notAProgram));
+    QVERIFY(QFile::setPermissions(notAProgram, QFile::ReadOwner | QFile::ExeOwner));
     QVERIFY(dropFiles(window, {first}));
     QVERIFY(waitForBatchEnd(window));
     QCOMPARE(window.nfo()->text(), QString("Done!"));

@@ -10,7 +10,6 @@
 
 #include <QtTest>
 
-#include "app/App.h"
 #include "cipher/Blowfish.h"
 #include "conversion/DestinationChooser.h"
 #include "conversion/main.h"

@@ -1,4 +1,3 @@
-#include "app/App.h"
 #include "options/opt.h"
 #include "settings/ResourcesFolder.h"
 #include "TestFiles.h"
@@ -23,6 +22,9 @@ using namespace tq::test;
 
 namespace {
 
+// The interface language the dialogs are built for: French unless a test says otherwise.
+bool dialogFrench = true;
+
 // A dialog from opt::instance() with a spy on levelChosen attached before it opened.
 struct Opened
 {
@@ -33,7 +35,7 @@ struct Opened
 Opened openDialog()
 {
     Opened opened;
-    opened.dialog = opt::instance([&opened](opt* dialog) {
+    opened.dialog = opt::instance(dialogFrench, [&opened](opt* dialog) {
         opened.levels = std::make_unique<QSignalSpy>(dialog, &opt::levelChosen);
     });
     return opened;
@@ -143,7 +145,7 @@ void TestOpt::init()
     m_resources = std::make_unique<QTemporaryDir>();
     QVERIFY(m_resources->isValid());
     SetResourcesFolderOverride(m_resources->path());
-    App::instance().fr = true;
+    dialogFrench = true;
 }
 
 void TestOpt::cleanup()
@@ -157,7 +159,7 @@ void TestOpt::cleanup()
 
 void TestOpt::saveSelection(int index)
 {
-    opt* dialog = opt::instance();
+    opt* dialog = opt::instance(dialogFrench);
     QRadioButton* button = levelButton(dialog, index);
     clickIndicator(button);
     QVERIFY(button->isChecked());
@@ -169,11 +171,11 @@ void TestOpt::saveSelection(int index)
 void TestOpt::oneInstance()
 {
     QCOMPARE(opt::existing(), nullptr);
-    QPointer<opt> first = opt::instance();
+    QPointer<opt> first = opt::instance(dialogFrench);
     QVERIFY(first);
     QVERIFY(first->isVisible());
     QCOMPARE(opt::existing(), first.data());
-    QCOMPARE(opt::instance(), first.data());
+    QCOMPARE(opt::instance(dialogFrench), first.data());
     QCOMPARE(visibleOptWindows(), 1);
 
     first->close();
@@ -181,7 +183,7 @@ void TestOpt::oneInstance()
     flushDeletions();
     QVERIFY2(first.isNull(), "a closed dialog must be deleted");
 
-    QPointer<opt> second = opt::instance();
+    QPointer<opt> second = opt::instance(dialogFrench);
     QVERIFY(second);
     QCOMPARE(visibleOptWindows(), 1);
 }
@@ -210,7 +212,7 @@ void TestOpt::controlsInWindowCoordinates()
     QFETCH(int, pixelSize);
     QFETCH(bool, bold);
 
-    opt* dialog = opt::instance();
+    opt* dialog = opt::instance(dialogFrench);
     QCOMPARE(dialog->size(), QSize(289, 130));
     QWidget* control = dialog->findChild<QWidget*>(name);
     QVERIFY(control);
@@ -258,8 +260,8 @@ void TestOpt::texts()
     QFETCH(QStringList, captions);
     QFETCH(QString, description);
 
-    App::instance().fr = fr;
-    opt* dialog = opt::instance();
+    dialogFrench = fr;
+    opt* dialog = opt::instance(dialogFrench);
     QCOMPARE(dialog->Label1()->text(), heading);
     QCOMPARE(dialog->rad1()->text(), captions.at(0));
     QCOMPARE(dialog->rad2()->text(), captions.at(1));
@@ -279,8 +281,8 @@ void TestOpt::descriptionShowsThreeLines_data()
 void TestOpt::descriptionShowsThreeLines()
 {
     QFETCH(bool, fr);
-    App::instance().fr = fr;
-    QLabel* description = opt::instance()->Label2();
+    dialogFrench = fr;
+    QLabel* description = opt::instance(dialogFrench)->Label2();
 
     // The same text in an ordinary label of the same make and size.
     auto reference = [description](const QString& text) {
@@ -539,8 +541,8 @@ void TestOpt::namesForScreenReaders()
     QFETCH(bool, fr);
     QFETCH(QString, dialogName);
     QFETCH(QStringList, levelNames);
-    App::instance().fr = fr;
-    opt* dialog = opt::instance();
+    dialogFrench = fr;
+    opt* dialog = opt::instance(dialogFrench);
     auto spoken = [](QWidget* widget) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("(none)");

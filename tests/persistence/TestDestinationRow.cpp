@@ -1,7 +1,6 @@
 // The destination row of the conversion window: choosing a folder through the
 // chooser, the label's fitting of long paths, "X", and the label's colours.
 
-#include "app/App.h"
 #include "conversion/DestinationChooser.h"
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
@@ -15,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using tq::App;
 using namespace tq::test;
 
 namespace {

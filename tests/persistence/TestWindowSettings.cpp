@@ -2,7 +2,6 @@
 // real (which saves) and built again over the same Resources folder (which
 // restores), in one process.
 
-#include "app/App.h"
 #include "cipher/Blowfish.h"
 #include "conversion/DestinationChooser.h"
 #include "conversion/main.h"
@@ -23,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using tq::App;
 using namespace tq::test;
 
 namespace {
@@ -49,14 +47,14 @@ class TestWindowSettings : public QObject
     QTemporaryDir m_resources;
     QTemporaryDir m_folders;
     QString m_chooserAnswer;
+    QString m_encoder; // the encoder the next window is built with; none by default
 
     QString mainIni() const { return m_resources.filePath("main.ini"); }
     QString optIni() const { return m_resources.filePath("opt.ini"); }
 
     tq::main& openWindow(bool french = true)
     {
-        App::instance().fr = french;
-        tq::main& window = tq::main::instance();
+        tq::main& window = tq::main::instance({french, m_encoder});
         window.show();
         return window;
     }
@@ -135,7 +133,7 @@ private slots:
     {
         QFile::remove(mainIni());
         QFile::remove(optIni());
-        App::instance().fr = true;
+        m_encoder.clear();
     }
 
     void cleanup()
@@ -188,7 +186,7 @@ private slots:
             QVERIFY(writeFileBytes(mainIni()));
         } else if (damage == "foreign") {
             // The dialog's record, readable but for another window.
-            tq::opt::instance()->close();
+            tq::opt::instance(true)->close();
             flushDeletions();
             QVERIFY(QFileInfo(optIni()).isFile());
             QVERIFY(writeFileBytes(mainIni(), fileBytes(optIni())));
@@ -462,11 +460,10 @@ private slots:
         QTest::mouseClick(tq::opt::existing()->BevelButton1(), Qt::LeftButton);
         choose(first, destination);
 
-        App::instance().ffpath = tq::test::ffmpegProgram();
+        m_encoder = tq::test::ffmpegProgram();
         tq::main& window = restart(false);
         QVERIFY(dropFiles(window, {clip}));
         QVERIFY(waitForBatchEnd(window));
-        App::instance().ffpath.clear();
 
         const QString output = QDir(destination).filePath("clip_[VURirUvi].mov");
         QVERIFY2(QFileInfo(output).isFile(), qPrintable(window.OutputField()->toPlainText()));

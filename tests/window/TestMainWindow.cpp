@@ -1,7 +1,6 @@
 // The conversion window as it opens: its controls in both languages, its look,
 // its placement, the console taking drops, and closing it.
 
-#include "app/App.h"
 #include "app/MenuBar1.h"
 #include "conversion/main.h"
 #include "DropActions.h"
@@ -22,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using tq::App;
 using namespace tq::test;
 
 namespace {
@@ -85,7 +83,7 @@ bool enabledForUser(const QWidget* widget)
 class RecordingWindow : public tq::main
 {
 public:
-    RecordingWindow()
+    RecordingWindow() : tq::main(tq::Environment())
     {
         Open();
         OutputField()->disconnect(this);
@@ -553,7 +551,6 @@ private slots:
         const QString path = folder.filePath("clip.xyz"); // any type is taken
         QVERIFY(writeFileBytes(path));
 
-        App::instance().fr = false;
         RecordingWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
