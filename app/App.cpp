@@ -2,6 +2,7 @@
 
 #include "app/MacSystemVersion.h"
 #include "app/SystemQueries.h"
+#include "settings/Numbers.h"
 #include "settings/ResourcesFolder.h"
 
 #include <QCoreApplication>
@@ -25,23 +26,6 @@ App::LocaleQuery& localeQueryOverride()
 {
     static App::LocaleQuery query;
     return query;
-}
-
-// Lenient decimal conversion: the leading digits, 0 when there are none. Not parseNumber of
-// settings/Numbers.h, which takes the whole text or nothing: a version name with a negative
-// part after its first ("1110-1") reads 1110 here and nothing there, which would choose the
-// other encoder build.
-qint64 leadingNumber(const QString& text)
-{
-    qint64 value = 0;
-    for (const QChar c : text) {
-        if (!c.isDigit() || c.unicode() > '9')
-            break;
-        value = value * 10 + (c.unicode() - '0');
-        if (value > 1'000'000'000)
-            break;
-    }
-    return value;
 }
 
 // Qt's own texts (the folder chooser's, the message box's buttons) in the interface's

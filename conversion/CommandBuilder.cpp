@@ -1,6 +1,6 @@
 #include "conversion/CommandBuilder.h"
 
-#include "conversion/TextSearch.h"
+#include "cipher/AsciiCase.h"
 
 #include <initializer_list>
 
@@ -47,12 +47,12 @@ QString getextension(const QString& path)
 
 int InstrRev(const QString& text, const QString& find, int start)
 {
-    qsizetype pos = IndexOfIgnoringAsciiCase(text, find, 0) + 1;
+    qsizetype pos = ascii::indexOf(text, find, 0) + 1;
     qsizetype last = pos;
     const qsizetype limit = start == -1 ? text.size() : 0;
     while (pos > 0 && pos < limit) {
         last = pos;
-        pos = IndexOfIgnoringAsciiCase(text, find, pos) + 1;
+        pos = ascii::indexOf(text, find, pos) + 1;
     }
     return int(last);
 }
@@ -90,12 +90,6 @@ QString OutputPathFor(const QString& source, const QString& mode, const QString&
     if (output.startsWith(QLatin1Char('-')))
         output.prepend(QStringLiteral("./"));
     return output;
-}
-
-QString UniqueInBatch(const QString& output, const QSet<QString>& usedInBatch)
-{
-    return UniqueOutput(output,
-                        [&usedInBatch](const QString& name) { return usedInBatch.contains(name); });
 }
 
 QString UniqueOutput(const QString& output, const std::function<bool(const QString&)>& taken)

@@ -50,13 +50,8 @@ QString FormatTag(const QString& mode);
 QString OutputPathFor(const QString& source, const QString& mode,
                       const QString& destinationFolder = QString());
 
-// output itself when no earlier file of this batch used it, otherwise the first free of
-// ".../name_[TAG] (2).mov", "(3)", ... (name shortened as needed to stay within 255
-// bytes). Paths are compared exactly. Files that existed
-// before the batch are not looked at: the encoder overwrites them.
-QString UniqueInBatch(const QString& output, const QSet<QString>& usedInBatch);
-
-// The same numbering, with taken(candidate) deciding which names are not free.
+// output itself when taken(output) is false, otherwise the first free (taken false) of
+// ".../name_[TAG] (2).mov", "(3)", ... (name shortened as needed to stay within 255 bytes).
 QString UniqueOutput(const QString& output, const std::function<bool(const QString&)>& taken);
 
 // stem + ending as a file name, stem shortened (between two characters) so that the name

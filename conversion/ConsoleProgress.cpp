@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "conversion/CommandBuilder.h"
-#include "conversion/TextSearch.h"
+#include "cipher/AsciiCase.h"
+#include "settings/Numbers.h"
 
 namespace tq {
 
@@ -12,24 +13,6 @@ namespace {
 
 const QString DurationMarker = QStringLiteral("Duration: ");
 const QString TimeMarker = QStringLiteral("Time=");
-
-// Lenient decimal conversion: the longest number at the start of the text, 0 when none.
-double LenientNumber(QStringView text)
-{
-    text = text.trimmed();
-    qsizetype end = 0;
-    if (end < text.size() && (text[end] == u'-' || text[end] == u'+'))
-        ++end;
-    while (end < text.size() && text[end].isDigit())
-        ++end;
-    if (end < text.size() && text[end] == u'.')
-        ++end;
-    while (end < text.size() && text[end].isDigit())
-        ++end;
-    bool ok = false;
-    const double value = text.left(end).toDouble(&ok);
-    return ok ? value : 0.0;
-}
 
 bool IsNumeric(QStringView text)
 {
@@ -118,7 +101,7 @@ std::optional<ClockRead> ReadMarkers(QString* tail, const QString& piece, const 
     const QString text = *tail + piece;
     tail->clear();
     std::optional<ClockRead> found;
-    qsizetype at = IndexOfIgnoringAsciiCase(text, marker, 0);
+    qsizetype at = ascii::indexOf(text, marker, 0);
     while (at >= 0) {
         const ClockRead read = ScanClock(text, at + marker.size());
         if (read.state == Scan::Unfinished) {
@@ -129,7 +112,7 @@ std::optional<ClockRead> ReadMarkers(QString* tail, const QString& piece, const 
             return read;
         if (read.state == Scan::Complete)
             found = read;
-        at = IndexOfIgnoringAsciiCase(text, marker, at + marker.size());
+        at = ascii::indexOf(text, marker, at + marker.size());
     }
     *tail = text.right(std::min<qsizetype>(text.size(), marker.size() - 1));
     return found;
@@ -293,9 +276,9 @@ float RegexMe(const QString& text, const QString& marker, int length)
     const QStringList fields = piece.split(QLatin1Char(':'));
     if (fields.size() < 3 || !IsNumeric(fields[0]))
         return 0.0f;
-    const double hours = LenientNumber(fields[0]);
+    const double hours = leadingNumber(fields[0]);
     const double value =
-        std::abs(hours) * 3600 + LenientNumber(fields[1]) * 60 + LenientNumber(fields[2]);
+        std::abs(hours) * 3600 + leadingNumber(fields[1]) * 60 + leadingNumber(fields[2]);
     return float(fields[0].trimmed().startsWith(QLatin1Char('-')) ? -value : value);
 }
 
@@ -433,7 +416,7 @@ void ConsoleProgress::readSpeed(const QString& piece)
     constexpr qsizetype LongestSpeed = 40; // the marker, blanks and digits
     const QString text = m_speedTail + piece;
     m_speedTail.clear();
-    qsizetype at = IndexOfIgnoringAsciiCase(text, marker, 0);
+    qsizetype at = ascii::indexOf(text, marker, 0);
     while (at >= 0) {
         const qsizetype limit = at + LongestSpeed;
         qsizetype i = at + marker.size();
@@ -450,7 +433,7 @@ void ConsoleProgress::readSpeed(const QString& piece)
             m_speed = QStringView(text).mid(numberStart, i - numberStart).toDouble();
         else
             m_speed = 0.0; // N/A, or not a speed
-        at = IndexOfIgnoringAsciiCase(text, marker, i);
+        at = ascii::indexOf(text, marker, i);
     }
     m_speedTail = text.right(std::min<qsizetype>(text.size(), marker.size() - 1));
 }

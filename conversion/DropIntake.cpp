@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "cipher/AsciiCase.h"
 #include "conversion/CommandBuilder.h"
 
 #include <dirent.h>
@@ -37,23 +38,6 @@ std::optional<FileIdentity> identityOfBytes(const QByteArray& path)
     return identityOf(status);
 }
 
-char16_t foldAscii(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') ? char16_t(u + (u'a' - u'A')) : u;
-}
-
-bool endsWithIgnoringAsciiCase(QStringView text, QStringView end)
-{
-    if (end.size() > text.size())
-        return false;
-    const QStringView tail = text.last(end.size());
-    for (qsizetype i = 0; i < end.size(); ++i)
-        if (foldAscii(tail[i]) != foldAscii(end[i]))
-            return false;
-    return true;
-}
-
 // Takes opener + a number from 2 up (no leading zero) + ")" off the end of head, as the
 // numbered names of a batch end; false, head unchanged, when head does not end so.
 bool chopNumbered(QStringView& head, QStringView opener)
@@ -67,7 +51,7 @@ bool chopNumbered(QStringView& head, QStringView opener)
     if (number.isEmpty() || number.front() == u'0' || number == u"1")
         return false;
     const QStringView before = head.first(start);
-    if (!endsWithIgnoringAsciiCase(before, opener))
+    if (!ascii::endsWith(before, opener))
         return false;
     head = before.chopped(opener.size());
     return true;
@@ -75,7 +59,7 @@ bool chopNumbered(QStringView& head, QStringView opener)
 
 bool chopEnding(QStringView& head, QStringView ending)
 {
-    if (!endsWithIgnoringAsciiCase(head, ending))
+    if (!ascii::endsWith(head, ending))
         return false;
     head.chop(ending.size());
     return true;
@@ -343,7 +327,7 @@ bool IsProgramOutputName(QStringView name)
         chopNumbered(head, u" (incomplete ");
     chopNumbered(head, u" (");
     return std::any_of(tagEndings.cbegin(), tagEndings.cend(), [head](const QString& ending) {
-        return endsWithIgnoringAsciiCase(head, ending);
+        return ascii::endsWith(head, ending);
     });
 }
 
@@ -383,14 +367,6 @@ QList<QueuedFile> QueueFromDrop(const QList<QUrl>& urls, int* leftOutOutputs)
     if (leftOutOutputs)
         *leftOutOutputs = leftOut;
     return queue;
-}
-
-QStringList QueueRowsFromDrop(const QList<QUrl>& urls)
-{
-    QStringList rows;
-    for (const QueuedFile& file : QueueFromDrop(urls))
-        rows.append(file.path);
-    return rows;
 }
 
 } // namespace tq

@@ -115,9 +115,6 @@ int WalkDrop(const QList<QUrl>& urls, const std::function<void(QueuedFile&&)>& t
 // receives the number of program outputs left out of the dropped folders.
 QList<QueuedFile> QueueFromDrop(const QList<QUrl>& urls, int* leftOutOutputs = nullptr);
 
-// The paths of QueueFromDrop, problems left aside.
-QStringList QueueRowsFromDrop(const QList<QUrl>& urls);
-
 // Renames path to path + ".mov" unless that name is taken; returns the name the file now has.
 QString GiveMovExtension(const QString& path);
 

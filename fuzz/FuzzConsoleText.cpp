@@ -11,7 +11,7 @@
 // the bar's changes; the duration read from the pieces is the one read from the probe's
 // text in one piece, and so is the last position of the encode run.
 #include "conversion/ConsoleProgress.h"
-#include "conversion/TextSearch.h"
+#include "cipher/AsciiCase.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,7 +35,7 @@ void CheckRegexMe(const QString& piece, const QString& marker, int length)
     const float value = tq::RegexMe(piece, marker, length);
     if (std::isnan(value))
         Fail("RegexMe gave NaN", piece);
-    if (tq::IndexOfIgnoringAsciiCase(piece, marker, 0) < 0 && value != 0.0f)
+    if (tq::ascii::indexOf(piece, marker, 0) < 0 && value != 0.0f)
         Fail("RegexMe read a number although its marker is absent", piece);
 }
 

@@ -49,6 +49,12 @@ SourcePicture picture(int width, int height, double rate, const char* pixelForma
     return made;
 }
 
+// The numbering with the names an earlier file of the batch used, compared exactly.
+QString UniqueInBatch(const QString& output, const QSet<QString>& usedInBatch)
+{
+    return UniqueOutput(output, [&](const QString& name) { return usedInBatch.contains(name); });
+}
+
 } // namespace
 
 void TestCommandBuilder::extensionOfWholePath_data()

@@ -83,6 +83,15 @@ int threadCount()
     return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// The paths a drop queues, problems left aside.
+QStringList QueueRowsFromDrop(const QList<QUrl>& urls)
+{
+    QStringList rows;
+    for (const QueuedFile& file : QueueFromDrop(urls))
+        rows << file.path;
+    return rows;
+}
+
 } // namespace
 
 class TestDropIntake : public QObject
