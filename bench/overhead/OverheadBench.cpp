@@ -14,7 +14,11 @@
 //     call (target under 16 ms, one frame) and the peak memory (VmHWM). Wall times on a busy
 //     machine hold other processes' turns; the thread's CPU time beside them does not.
 //
-//     bench_overhead [rounds] [lines]      (defaults 2 and 100000; 0 rounds leaves out (a))
+//     bench_overhead [rounds] [lines] [sets] [formats]
+//         rounds and lines default to 2 and 100000 (0 rounds leaves out (a)); sets are the
+//         batches of (a) as COUNTxSECONDS, comma-separated (default 5x10); formats are mp4,
+//         prores0..prores3 and dv, comma-separated (default mp4). (a) runs each set to each
+//         format.
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +30,9 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -37,6 +43,7 @@
 
 #include "bench/ProgressText.h"
 #include "conversion/CommandBuilder.h"
+#include "conversion/ConsoleProgress.h"
 #include "conversion/main.h"
 #include "settings/ResourcesFolder.h"
 #include "TestMedia.h"
@@ -153,9 +160,28 @@ tq::main& freshWindow(const QString& encoder)
     return window;
 }
 
-Cost throughWindow(const QStringList& clips)
+// A batch's target: the format and, for ProRes, its level.
+struct Target
+{
+    QString mode = QStringLiteral("mp4");
+    int level = 0;
+    QString name() const
+    {
+        return mode == QLatin1String("apple") ? QStringLiteral("ProRes %1").arg(level)
+               : mode == QLatin1String("dv")  ? QStringLiteral("DV")
+                                              : QStringLiteral("MP4");
+    }
+};
+
+Cost throughWindow(const QStringList& clips, const Target& target)
 {
     tq::main& window = freshWindow(tq::test::ffmpegProgram());
+    // The format as the user chooses it; the ProRes level as the options dialog leaves it.
+    if (target.mode == QLatin1String("apple"))
+        window.Rad2()->click();
+    else if (target.mode == QLatin1String("dv"))
+        window.Rad3()->click();
+    window.level = target.level;
     const double cpu = cpuNow();
     QElapsedTimer timer;
     timer.start();
@@ -168,29 +194,45 @@ Cost throughWindow(const QStringList& clips)
     return cost;
 }
 
+QString runOf(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(tq::test::ffmpegProgram(), arguments);
+    process.waitForFinished(-1);
+    const QString text = QString::fromUtf8(process.readAll());
+    if (arguments.size() > 3 &&
+        (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0))
+        std::printf("  (a direct run failed)\n");
+    return text;
+}
+
+// Each clip's encode arguments, made as the batch makes them from its probe run's text.
+QList<QStringList> encodeArgumentsFor(const QStringList& clips, const Target& target)
+{
+    QList<QStringList> all;
+    for (const QString& clip : clips) {
+        tq::ConsoleProgress progress;
+        progress.StartFile();
+        progress.ProbeText(runOf(tq::ProbeArguments(clip)));
+        progress.StartEncode();
+        all << tq::EncodeArguments(clip, tq::OutputPathFor(clip, target.mode), target.mode,
+                                   target.level, progress.Picture());
+    }
+    return all;
+}
+
 // The encode runs started directly one after another; with probes, each preceded by the same
 // probe run the window makes, so that the two runs per file are compared like for like.
-Cost direct(const QStringList& clips, bool withProbes)
+Cost direct(const QStringList& clips, const QList<QStringList>& encodes, bool withProbes)
 {
     const double cpu = cpuNow();
     QElapsedTimer timer;
     timer.start();
-    for (const QString& clip : clips) {
-        if (withProbes) {
-            QProcess probe;
-            probe.setProcessChannelMode(QProcess::MergedChannels);
-            probe.start(tq::test::ffmpegProgram(), tq::ProbeArguments(clip));
-            probe.waitForFinished(-1);
-            probe.readAll();
-        }
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(tq::test::ffmpegProgram(),
-                      tq::EncodeArguments(clip, tq::OutputPathFor(clip, "mp4"), "mp4", 0));
-        process.waitForFinished(-1);
-        process.readAll();
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            std::printf("  (a direct run failed)\n");
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        if (withProbes)
+            runOf(tq::ProbeArguments(clips.at(i)));
+        runOf(encodes.at(i));
     }
     return {timer.nsecsElapsed() / 1e9, cpuNow() - cpu};
 }
@@ -206,34 +248,41 @@ long vmHwmKb()
     return -1;
 }
 
-void overheadOfTheWindow(const QString& folder, int rounds)
+void overheadOfTheWindow(const QString& folder, int rounds, int count, int seconds,
+                         const Target& target)
 {
-    std::printf("(a) five clips, 10 s 1280x720 with audio, to MP4\n");
+    std::printf("(a) %d clips, %d s 1280x720 with audio, to %s\n", count, seconds,
+                qPrintable(target.name()));
+    const QString set = QDir(folder).filePath(QStringLiteral("%1x%2").arg(count).arg(seconds));
+    QDir().mkpath(set);
     QStringList clips;
-    for (int i = 1; i <= 5; ++i) {
-        const QString clip =
-            tq::test::makeClip(folder, QStringLiteral("clip%1.avi").arg(i), 10, 1280, 720, true);
+    for (int i = 1; i <= count; ++i) {
+        const QString name = QStringLiteral("clip%1.avi").arg(i);
+        const QString clip = QFileInfo::exists(QDir(set).filePath(name))
+                                 ? QDir(set).filePath(name)
+                                 : tq::test::makeClip(set, name, seconds, 1280, 720, true);
         if (clip.isEmpty()) {
             std::printf("  could not make the clips\n");
             return;
         }
         clips << clip;
     }
+    const QList<QStringList> encodes = encodeArgumentsFor(clips, target);
     Cost window, plain, probed;
-    std::vector<double> ratios;
+    std::vector<double> ratios, probedRatios;
     for (int round = 0; round < rounds; ++round) {
         // The three sides take turns at going first.
         Cost w, d, p;
         for (int side = 0; side < 3; ++side) {
             switch ((round + side) % 3) {
             case 0:
-                w = throughWindow(clips);
+                w = throughWindow(clips, target);
                 break;
             case 1:
-                d = direct(clips, false);
+                d = direct(clips, encodes, false);
                 break;
             default:
-                p = direct(clips, true);
+                p = direct(clips, encodes, true);
                 break;
             }
         }
@@ -242,11 +291,13 @@ void overheadOfTheWindow(const QString& folder, int rounds)
                     round + 1, w.wall, d.wall, w.wall / d.wall, w.cpu, d.cpu, w.cpu / d.cpu, p.wall,
                     w.wall / p.wall);
         ratios.push_back(w.wall / d.wall);
+        probedRatios.push_back(p.wall / d.wall);
         window += w;
         plain += d;
         probed += p;
     }
     std::sort(ratios.begin(), ratios.end());
+    std::sort(probedRatios.begin(), probedRatios.end());
     std::printf("  all rounds: window %.2f s, direct %.2f s, ratio %.3f (target <= 1.05); median "
                 "round %.3f\n",
                 window.wall, plain.wall, window.wall / plain.wall, ratios[ratios.size() / 2]);
@@ -257,6 +308,10 @@ void overheadOfTheWindow(const QString& folder, int rounds)
                 "window against them %.3f (CPU %.3f), the probe runs alone add %.3f\n",
                 probed.wall, probed.cpu, window.wall / probed.wall, window.cpu / probed.cpu,
                 probed.wall / plain.wall);
+    std::printf("  median rounds, %d clips %d s to %s: window / encodes by hand %.3f, probe and "
+                "encode runs by hand / encodes by hand %.3f\n",
+                count, seconds, qPrintable(target.name()), ratios[ratios.size() / 2],
+                probedRatios[probedRatios.size() / 2]);
 }
 
 void consoleUnderALongRun(const QString& folder, int lines)
@@ -372,7 +427,9 @@ int main(int argc, char** argv)
         qputenv("TQ_FFPROBE", TQ_FFPROBE_AT_CONFIGURE);
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(0, std::atoi(argv[1])) : 2;
-    const int lines = argc > 2 ? std::max(2000, std::atoi(argv[2])) : 100000;
+    // 0 lines leaves out (b).
+    const int lines = argc > 2 ? (std::atoi(argv[2]) <= 0 ? 0 : std::max(2000, std::atoi(argv[2])))
+                               : 100000;
 
     QTemporaryDir folder;
     QTemporaryDir resources;
@@ -380,10 +437,38 @@ int main(int argc, char** argv)
         return 1;
     tq::SetResourcesFolderOverride(resources.path());
 
-    if (rounds > 0 && !qEnvironmentVariable("TQ_FFMPEG").isEmpty())
-        overheadOfTheWindow(folder.path(), rounds);
-    else
+    const QStringList sets =
+        QString::fromLocal8Bit(argc > 3 ? argv[3] : "5x10").split(',', Qt::SkipEmptyParts);
+    const QStringList formats =
+        QString::fromLocal8Bit(argc > 4 ? argv[4] : "mp4").split(',', Qt::SkipEmptyParts);
+    if (rounds > 0 && !qEnvironmentVariable("TQ_FFMPEG").isEmpty()) {
+        for (const QString& set : sets) {
+            const QStringList shape = set.split('x');
+            const int count = shape.value(0).toInt(), seconds = shape.value(1).toInt();
+            if (count <= 0 || seconds <= 0) {
+                std::fprintf(stderr, "bench_overhead: a set is COUNTxSECONDS, not %s\n",
+                             qPrintable(set));
+                return 2;
+            }
+            for (const QString& format : formats) {
+                Target target;
+                if (format.startsWith(QLatin1String("prores"))) {
+                    target.mode = QStringLiteral("apple");
+                    target.level = format.mid(6).toInt();
+                } else if (format == QLatin1String("dv")) {
+                    target.mode = QStringLiteral("dv");
+                } else if (format != QLatin1String("mp4")) {
+                    std::fprintf(stderr, "bench_overhead: no format %s\n", qPrintable(format));
+                    return 2;
+                }
+                overheadOfTheWindow(folder.path(), rounds, count, seconds, target);
+            }
+        }
+    } else {
         std::printf("(a) left out\n");
+    }
+    if (lines <= 0)
+        return 0;
     consoleUnderALongRun(folder.path(), lines);
     return 0;
 }
