@@ -3,7 +3,8 @@
 # built application on a virtual X display of its own: SIGTERM, SIGINT and SIGHUP sent while
 # it encodes, to the program alone and to its whole process group (as a terminal's Ctrl+C or
 # hang-up does); several signals in a row; a signal while the folder chooser, the options
-# dialog or the missing-encoder warning is open; and the X server going away.
+# dialog or the missing-encoder warning is open; just after a folder of 100,000 files is
+# dropped; and the X server going away.
 #
 #     bash tests/acceptance/signals.sh <build folder>
 #
@@ -328,6 +329,47 @@ if start_app restored; then
 else
     fail "restored: the application starts again" "$(cat "$app_log")"
 fi
+
+# --- a signal while a large dropped folder is read ------------------------------------------
+# 100,000 files in nested folders, dragged in as one folder; SIGTERM follows the drop at once,
+# while the folder is still being read (or its first files probed).
+echo "== SIGTERM just after a folder of 100,000 files is dropped"
+big=$work/big
+python3 - "$big" <<'PY'
+import os, sys
+top = sys.argv[1]
+for d in range(100):
+    folder = os.path.join(top, "day%03d" % d)
+    os.makedirs(folder)
+    for f in range(1000):
+        open(os.path.join(folder, "clip%04d.avi" % f), "wb").close()
+PY
+big_before=$(find "$big" | LC_ALL=C sort | md5sum | cut -d' ' -f1)
+main_before=$(md5_of "$resources/main.ini")
+if start_app bigwalk; then
+    # shellcheck disable=SC2086
+    click ${format_button[dv]}
+    check "big walk: the folder is taken" drop "$big"
+    kill -TERM "$app_pid"
+    if ! wait_exit 20; then
+        fail "big walk: the program ends within 20 seconds"
+        kill -KILL "$app_pid"
+        wait "$app_pid" 2>/dev/null
+        app_pid=
+    elif [ "$status" -eq 0 ]; then
+        pass "big walk: the program ends with status 0"
+    else
+        fail "big walk: the program ends with status 0" "status $status; $(tail -n 5 "$app_log" | tr '\n' ' ')"
+    fi
+    check "big walk: no encoder is left" no_encoder_left "$big"
+    check "big walk: nothing new or gone in the folder" \
+        test "$(find "$big" | LC_ALL=C sort | md5sum | cut -d' ' -f1)" = "$big_before"
+    check "big walk: the settings are written (main.ini changed)" \
+        test "$(md5_of "$resources/main.ini")" != "$main_before" -a -s "$resources/main.ini"
+else
+    fail "big walk: the application shows its window" "$(cat "$app_log")"
+fi
+rm -rf "$big"
 
 # --- the X server goes away ---------------------------------------------------------------
 echo "== the X server goes away while the clip is encoded"
