@@ -4,7 +4,7 @@
 # it encodes, to the program alone and to its whole process group (as a terminal's Ctrl+C or
 # hang-up does); several signals in a row; a signal while the folder chooser, the options
 # dialog or the missing-encoder warning is open; just after a folder of 100,000 files is
-# dropped; and the X server going away.
+# dropped; a kill -9 during an encode, then the next start; and the X server going away.
 #
 #     bash tests/acceptance/signals.sh <build folder>
 #
@@ -370,6 +370,48 @@ else
     fail "big walk: the application shows its window" "$(cat "$app_log")"
 fi
 rm -rf "$big"
+
+# --- kill -9 during an encode, then the next start ----------------------------------------
+# A kill leaves no chance to clean up: the encoder goes with the program, its hidden work file
+# stays. The next batch the program runs in that folder removes it.
+echo "== kill -9 during an encode, then the next start and a batch in that folder"
+folder=$work/killed
+mkdir -p "$folder"
+cp "$master" "$folder/clip.avi"
+source_md5=$(md5_of "$folder/clip.avi")
+hidden() { find "$folder" -maxdepth 1 -name '.*.part.mov' -printf '%f\n'; }
+if start_app killed; then
+    # shellcheck disable=SC2086
+    click ${format_button[mp4]}
+    check "kill -9: the clip is taken and its encode runs" drop "$folder/clip.avi"
+    check "kill -9: the encoder writes its file, in mp4" wait_encoding mp4
+    kill -KILL "$app_pid"
+    wait "$app_pid" 2>/dev/null
+    app_pid=
+    check "kill -9: no encoder is left" no_encoder_left "$folder"
+    echo "note: kill -9: left in the folder: $(hidden | tr '\n' ' ')"
+    cp "$work/short/short.avi" "$folder/short.avi"
+    if start_app after-kill; then
+        # shellcheck disable=SC2086
+        click ${format_button[mp4]}
+        check "after the kill: a clip of that folder is taken" drop "$folder/short.avi"
+        check "after the kill: its output is written" wait_outputs "$folder/short_[MP4].mov"
+        check "after the kill: no hidden work file is left (found: $(hidden | tr '\n' ' '))" \
+            test -z "$(hidden)"
+        check "after the kill: the first source is byte for byte unchanged" \
+            test "$(md5_of "$folder/clip.avi")" = "$source_md5"
+        check "after the kill: nothing under the killed run's output name" \
+            test ! -e "$folder/clip_[MP4].mov"
+        "$helpers/tq_closewindow" "$win"
+        wait_exit 20 && check "after the kill: closing ends the program with status 0" \
+            test "$status" -eq 0
+    else
+        fail "after the kill: the application starts again" "$(cat "$app_log")"
+    fi
+else
+    fail "kill -9: the application shows its window" "$(cat "$app_log")"
+fi
+rm -rf "$folder"
 
 # --- the X server goes away ---------------------------------------------------------------
 echo "== the X server goes away while the clip is encoded"

@@ -47,4 +47,15 @@ inline QList<qint64> childProcesses(const QString& exeName = QString())
     return found;
 }
 
+// The process exists and is not a zombie waiting for its new parent to reap it.
+inline bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(") ");
+    return state > 0 && line.size() > state + 2 && line.at(state + 2) != 'Z';
+}
+
 } // namespace tq::test

@@ -288,21 +288,6 @@ void TestWinShellRunner::noEncoderOutlivesTheRunner()
     QVERIFY(childProcesses().isEmpty());
 }
 
-namespace {
-
-// The process exists and is not a zombie waiting for its new parent to reap it.
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype state = line.lastIndexOf(") ");
-    return state > 0 && line.size() > state + 2 && line.at(state + 2) != 'Z';
-}
-
-} // namespace
-
 void TestWinShellRunner::stopEndsTheEncodersOwnChildren_data()
 {
     QTest::addColumn<bool>("abandon"); // a drop replacing the run, or a stop

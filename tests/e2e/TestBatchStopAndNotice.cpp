@@ -35,6 +35,8 @@ private slots:
     void escStopsTheBatch_data();
     void escStopsTheBatch();
     void escWithoutABatchDoesNothing();
+    void wrapperEncoderLeavesNoProcess_data();
+    void wrapperEncoderLeavesNoProcess();
     void timeLeftFollowsTheEncoder_data();
     void timeLeftFollowsTheEncoder();
     void noTimeLeftWithoutALength();
@@ -198,6 +200,59 @@ void TestBatchStopAndNotice::escWithoutABatchDoesNothing()
     QVERIFY(!window.nfo()->isVisible());
     QVERIFY(consoleText(window).isEmpty());
     QVERIFY(window.isVisible());
+}
+
+void TestBatchStopAndNotice::wrapperEncoderLeavesNoProcess_data()
+{
+    QTest::addColumn<bool>("close"); // the window closed, or Esc
+    QTest::newRow("Esc") << false;
+    QTest::newRow("window closed") << true;
+}
+
+void TestBatchStopAndNotice::wrapperEncoderLeavesNoProcess()
+{
+    QFETCH(bool, close);
+    // An encoder that is a wrapper script: the real encoder runs as its child, and the script
+    // waits for it. Each run's child writes its process id down.
+    const QString dir = m_dir->path();
+    QCOMPARE(makeClips(dir, {"long.avi"}, 30), QString());
+    const QString source = dir + "/long.avi";
+    QTemporaryDir scripts;
+    const QString pids = scripts.filePath("children");
+    const QString wrapper = scripts.filePath("ffmpeg");
+    QFile script(wrapper);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n'" + QFile::encodeName(ffmpegProgram()) + "' \"$@\" &\necho $! >> '" +
+                 QFile::encodeName(pids) + "'\nwait\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const auto before = snapshotTree(dir);
+
+    main& window = m_driver->open(false, wrapper);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(window.Rad2(), Qt::LeftButton);
+    QVERIFY(dropFiles(window, {source}));
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine()->encoding() &&
+                                 QFileInfo(window.currentWorkFile()).size() > 0,
+                             30000);
+    QFile file(pids);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2); // the probe's child, then the encode's
+    const qint64 encoder = lines.last().toLongLong();
+    QVERIFY(encoder > 0 && processAlive(encoder));
+
+    if (close)
+        QCOMPARE(closeInEventLoop(window), 0);
+    else
+        QTest::keyClick(&window, Qt::Key_Escape);
+
+    // The wrapper's child went with it; nothing of the run is left.
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(encoder), 3000);
+    QTRY_VERIFY(encoderChildren().isEmpty());
+    const QStringList changes = treeChanges(before, snapshotTree(dir), {});
+    QVERIFY2(changes.isEmpty(), qPrintable(changes.join('\n')));
 }
 
 void TestBatchStopAndNotice::timeLeftFollowsTheEncoder_data()
