@@ -1,6 +1,7 @@
 // The destination going wrong under a batch, through the real window and the real encoder:
 // the chosen folder deleted half way, and a destination that fills up. The files that cannot
 // be written fail on their own, their partial outputs go, and nothing is written elsewhere.
+// And the encoder itself gone between two batches: the files fail with its reason.
 
 #include <QtTest>
 
@@ -21,6 +22,7 @@ private slots:
     void cleanup();
     void destinationDeletedMidBatch();
     void fullDestinationFailsTheFileThatRunsOut();
+    void encoderRemovedBetweenBatches();
 
 private:
     QString m_mounted; // a tmpfs this test mounted, unmounted at cleanup
@@ -140,6 +142,39 @@ void TestFaultsEnvironment::fullDestinationFailsTheFileThatRunsOut()
     for (const QString& source : sources)
         QCOMPARE(fileHash(source), hashes.value(source));
     const QString changes = m_world->changes({"out/small_[DV].mov"});
+    QVERIFY2(changes.isEmpty(), qPrintable(changes));
+}
+
+void TestFaultsEnvironment::encoderRemovedBetweenBatches()
+{
+    // The encoder the program found at start-up (here a link to the real one), removed once a
+    // batch has gone well.
+    const QString encoder = m_world->path("bin/ffmpeg");
+    QVERIFY(QDir().mkpath(m_world->path("bin")));
+    QVERIFY(QFile::link(ffmpegProgram(), encoder));
+    const QStringList sources = {m_world->copy(m_clip, "src/one.avi"),
+                                 m_world->copy(m_clip, "src/two.avi")};
+    QVERIFY(!sources.contains(QString()));
+
+    main& window = m_driver->open(false, encoder);
+    QVERIFY(dropFiles(window, {sources.first()}));
+    QVERIFY(waitForBatchEnd(window));
+    QCOMPARE(runMarks(window), QStringList{"Completed"});
+
+    QVERIFY(QFile::remove(encoder));
+    m_world->takeSnapshot();
+    QVERIFY(dropFiles(window, sources));
+    QVERIFY(waitForBatchEnd(window));
+    // Why, once for the batch, with the encoder's path; each file named with it.
+    const QString why = "The encoder could not be started: " + encoder;
+    const QString console = consoleText(window);
+    QCOMPARE(console.count(why), 3);
+    QVERIFY2(console.startsWith(why + "\n[Failed][Failed]\nNot converted: 2 file(s)\n"),
+             qPrintable(console));
+    QVERIFY(console.contains("  [Failed] one.avi: " + why));
+    QVERIFY(console.contains("  [Failed] two.avi: " + why));
+    QCOMPARE(window.nfo()->text(), batchOutcome(2));
+    const QString changes = m_world->changes({}, {});
     QVERIFY2(changes.isEmpty(), qPrintable(changes));
 }
 
