@@ -191,6 +191,22 @@ listing() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | t
 # only_source <folder>: the folder holds the source and nothing else.
 only_source() { [ "$(listing "$1")" = "clip.avi " ]; }
 
+# encoding_in <session> <folder> <format> <label>: a folder holding a copy of the long clip
+# (source_md5 its sum), the program started, the format chosen, the clip dropped and its
+# encode run seen writing. Fails only when the program does not show its window.
+encoding_in() {
+    local name=$1 label=$4
+    folder=$2
+    mkdir -p "$folder"
+    cp "$master" "$folder/clip.avi"
+    source_md5=$(md5_of "$folder/clip.avi")
+    start_app "$name" || return 1
+    # shellcheck disable=SC2086
+    click ${format_button[$3]}
+    check "$label: the clip is taken and its encode runs" drop "$folder/clip.avi"
+    check "$label: the encoder writes its file, in $3" wait_encoding "$3"
+}
+
 # session <name> <format> <how> <signal target> <signal...>
 #   how: encode  -- the signal comes while the clip is being encoded
 #        nohup   -- the same, started with SIGHUP ignored: a SIGHUP first must change nothing
@@ -375,16 +391,8 @@ rm -rf "$big"
 # A kill leaves no chance to clean up: the encoder goes with the program, its hidden work file
 # stays. The next batch the program runs in that folder removes it.
 echo "== kill -9 during an encode, then the next start and a batch in that folder"
-folder=$work/killed
-mkdir -p "$folder"
-cp "$master" "$folder/clip.avi"
-source_md5=$(md5_of "$folder/clip.avi")
 hidden() { find "$folder" -maxdepth 1 -name '.*.part.mov' -printf '%f\n'; }
-if start_app killed; then
-    # shellcheck disable=SC2086
-    click ${format_button[mp4]}
-    check "kill -9: the clip is taken and its encode runs" drop "$folder/clip.avi"
-    check "kill -9: the encoder writes its file, in mp4" wait_encoding mp4
+if encoding_in killed "$work/killed" mp4 "kill -9"; then
     kill -KILL "$app_pid"
     wait "$app_pid" 2>/dev/null
     app_pid=
@@ -415,17 +423,9 @@ rm -rf "$folder"
 
 # --- the X server goes away ---------------------------------------------------------------
 echo "== the X server goes away while the clip is encoded"
-folder=$work/xloss
-mkdir -p "$folder"
-cp "$master" "$folder/clip.avi"
-source_md5=$(md5_of "$folder/clip.avi")
 main_before=$(md5_of "$resources/main.ini")
 start_display || fail "a second X display starts"
-if start_app xloss; then
-    # shellcheck disable=SC2086
-    click ${format_button[mp4]}
-    check "X loss: the clip is taken and its encode runs" drop "$folder/clip.avi"
-    check "X loss: the encoder writes its file, in mp4" wait_encoding mp4
+if encoding_in xloss "$work/xloss" mp4 "X loss"; then
     kill -TERM "$display_pid"
     if wait_exit 20; then
         pass "X loss: the program ends (status $status: $(grep -m1 -i "x11 connection" "$app_log"))"
