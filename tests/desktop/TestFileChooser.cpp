@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "conversion/FileChooser.h"
 #include "TestMedia.h"
+#include "ChooserKeys.h"
 #include "WindowDriver.h"
 
 #include <QAbstractButton>
@@ -22,58 +23,6 @@
 #include <functional>
 
 using namespace tq::test;
-
-namespace {
-
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-// The file chooser the window shows, once it is the active window and its name field has the
-// keys; null until then.
-QFileDialog* activeChooser()
-{
-    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeWindow());
-    if (!chooser || !chooser->isVisible())
-        return nullptr;
-    auto* focus = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    return focus && focus->window() == chooser ? chooser : nullptr;
-}
-
-bool anyChooserShown()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (qobject_cast<QFileDialog*>(top) && top->isVisible())
-            return true;
-    return false;
-}
-
-// Runs step from whichever event loop runs once the chooser is active: the chooser runs its
-// own loop inside the key press that opened it, so the test speaks to it from a timer.
-class OnceChooserActive : public QObject
-{
-public:
-    explicit OnceChooserActive(std::function<void(QFileDialog*)> step) : m_step(std::move(step))
-    {
-        m_poll.setInterval(50);
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            if (QFileDialog* chooser = activeChooser()) {
-                m_poll.stop();
-                m_step(chooser);
-                ran = true;
-            }
-        });
-        m_poll.start();
-    }
-    bool ran = false;
-
-private:
-    std::function<void(QFileDialog*)> m_step;
-    QTimer m_poll;
-};
-
-} // namespace
 
 class TestFileChooser : public QObject
 {

@@ -5,11 +5,14 @@
 // level groups; Space and Return press the buttons, Return in the dialog is "OK"; the focus is
 // drawn; every control has a name for screen readers in the interface's language. The keys go
 // through the windows as the platform delivers them (QTest on the QWindow), and once from the X
-// server itself (xdotool), as a keyboard sends them.
+// server itself (xdotool), as a keyboard sends them: a whole run from the keyboard alone, ProRes
+// at level 3 into a chosen folder, its file added with Ctrl+O and converted.
 
 #include "conversion/DestinationChooser.h"
 #include "options/opt.h"
 #include "WidgetChecks.h"
+#include "ChooserKeys.h"
+#include "TestMedia.h"
 #include "WindowDriver.h"
 
 #include <QAccessible>
@@ -87,9 +90,9 @@ class TestKeyboard : public QObject
     int m_chooserCalls = 0;
 
     // A window as it opens, active, ready for keys.
-    tq::main& openActive(bool french)
+    tq::main& openActive(bool french, const QString& encoder = QString())
     {
-        tq::main& window = m_driver->open(french);
+        tq::main& window = m_driver->open(french, encoder);
         if (!QTest::qWaitForWindowExposed(&window) || !activate(&window))
             qWarning("the window did not become active");
         return window;
@@ -383,7 +386,10 @@ private slots:
         auto keys = [&xdotool](const QStringList& names) {
             return QProcess::execute(xdotool, QStringList{"key", "--delay", "60"} + names) == 0;
         };
-        tq::main& window = openActive(true);
+        QTemporaryDir sources;
+        const QString clip = makeClip(sources.path(), "clip.avi", 1, 320, 240, true);
+        QVERIFY(!clip.isEmpty());
+        tq::main& window = openActive(true, ffmpegProgram());
         QTRY_COMPARE(focusName(), QStringLiteral("Rad1"));
 
         QVERIFY(keys({"Right", "Right"}));
@@ -406,6 +412,20 @@ private slots:
         QTRY_COMPARE(m_chooserCalls, 1);
         QVERIFY(window.newdest);
         QCOMPARE(window.tmpdoss, m_folders.path());
+
+        // A file added with Ctrl+O, its name typed in the chooser, and converted: ProRes at
+        // level 3 (HQ) in the chosen folder.
+        QTRY_VERIFY(window.isActiveWindow());
+        OnceChooserActive chooser([&](QFileDialog*) {
+            tq::test::xdotool({"type", "--delay", "15", QLatin1Char('"') + clip + QLatin1Char('"')});
+            tq::test::xdotool({"key", "Return"});
+        });
+        QVERIFY(keys({"ctrl+o"}));
+        QVERIFY2(waitForBatchEnd(window, 90000), qPrintable(consoleText(window)));
+        QVERIFY(chooser.ran);
+        const MediaInfo output = probeMedia(QDir(m_folders.path()).filePath("clip_[VURirUvi].mov"));
+        QCOMPARE(output.videoCodec, QStringLiteral("prores"));
+        QCOMPARE(output.profile, QStringLiteral("HQ"));
     }
 };
 
