@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "conversion/CommandBuilder.h"
 #include "cipher/AsciiCase.h"
+#include "conversion/CommandBuilder.h"
 #include "settings/Numbers.h"
 
 namespace tq {

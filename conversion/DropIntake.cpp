@@ -326,9 +326,8 @@ bool IsProgramOutputName(QStringView name)
     if (!chopEnding(head, u" (incomplete)"))
         chopNumbered(head, u" (incomplete ");
     chopNumbered(head, u" (");
-    return std::any_of(tagEndings.cbegin(), tagEndings.cend(), [head](const QString& ending) {
-        return ascii::endsWith(head, ending);
-    });
+    return std::any_of(tagEndings.cbegin(), tagEndings.cend(),
+                       [head](const QString& ending) { return ascii::endsWith(head, ending); });
 }
 
 int WalkDrop(const QList<QUrl>& urls, const std::function<void(QueuedFile&&)>& take,

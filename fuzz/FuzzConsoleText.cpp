@@ -10,8 +10,8 @@
 // when no duration is known, never goes back within a file, and EncodeText reports exactly
 // the bar's changes; the duration read from the pieces is the one read from the probe's
 // text in one piece, and so is the last position of the encode run.
-#include "conversion/ConsoleProgress.h"
 #include "cipher/AsciiCase.h"
+#include "conversion/ConsoleProgress.h"
 
 #include <QByteArray>
 #include <QList>

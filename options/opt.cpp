@@ -78,7 +78,8 @@ int opt::SavedLevel()
 {
     INIrecord store;
     store.isCrypted = true;
-    const std::optional<QList<INIentry>> entries = store.ReadRecord(QStringLiteral("opt"), QString());
+    const std::optional<QList<INIentry>> entries =
+        store.ReadRecord(QStringLiteral("opt"), QString());
     if (!entries)
         return 0;
     // The level buttons as an opening leaves them: the first on until the record says

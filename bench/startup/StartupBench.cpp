@@ -58,7 +58,8 @@ bool waitForEvent(Display* display, int timeoutMs)
 Run runOnce(Display* display, const char* program, const std::string& home)
 {
     Run run;
-    std::string clean = "rm -rf '" + home + "' && mkdir -p '" + home + "/run' && chmod 700 '" + home + "/run'";
+    std::string clean =
+        "rm -rf '" + home + "' && mkdir -p '" + home + "/run' && chmod 700 '" + home + "/run'";
     if (std::system(clean.c_str()) != 0)
         return run;
     const Window root = DefaultRootWindow(display);

@@ -4,9 +4,9 @@
 // files and for a folder; the rest replaces it through its hook.
 
 #include "app/App.h"
+#include "ChooserKeys.h"
 #include "conversion/FileChooser.h"
 #include "TestMedia.h"
-#include "ChooserKeys.h"
 #include "WindowDriver.h"
 
 #include <QAbstractButton>

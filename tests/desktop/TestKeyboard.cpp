@@ -8,11 +8,11 @@
 // server itself (xdotool), as a keyboard sends them: a whole run from the keyboard alone, ProRes
 // at level 3 into a chosen folder, its file added with Ctrl+O and converted.
 
+#include "ChooserKeys.h"
 #include "conversion/DestinationChooser.h"
 #include "options/opt.h"
-#include "WidgetChecks.h"
-#include "ChooserKeys.h"
 #include "TestMedia.h"
+#include "WidgetChecks.h"
 #include "WindowDriver.h"
 
 #include <QAccessible>
@@ -417,7 +417,8 @@ private slots:
         // level 3 (HQ) in the chosen folder.
         QTRY_VERIFY(window.isActiveWindow());
         OnceChooserActive chooser([&](QFileDialog*) {
-            tq::test::xdotool({"type", "--delay", "15", QLatin1Char('"') + clip + QLatin1Char('"')});
+            tq::test::xdotool(
+                {"type", "--delay", "15", QLatin1Char('"') + clip + QLatin1Char('"')});
             tq::test::xdotool({"key", "Return"});
         });
         QVERIFY(keys({"ctrl+o"}));

@@ -274,8 +274,10 @@ Conversion convert(const QString& source, const QString& mode, int level)
     engine.setEncoder(ffmpegProgram());
     QString console;
     std::optional<BatchEngine::Outcome> outcome;
-    QObject::connect(&engine, &BatchEngine::consoleText, [&](const QString& text) { console += text; });
-    QObject::connect(&engine, &BatchEngine::keptText, [&](const QString& text) { console += text; });
+    QObject::connect(&engine, &BatchEngine::consoleText,
+                     [&](const QString& text) { console += text; });
+    QObject::connect(&engine, &BatchEngine::keptText,
+                     [&](const QString& text) { console += text; });
     QObject::connect(&engine, &BatchEngine::fileEnded, [&](int, BatchEngine::Outcome ended) {
         outcome = ended;
         done.total = engine.progress().Total();
@@ -294,8 +296,8 @@ Conversion convert(const QString& source, const QString& mode, int level)
         return done;
     done.noVideo = *outcome == BatchEngine::Outcome::Failed &&
                    console.contains(NoVideoText(false, mode == "dv" ? "DV" : "ProRes"));
-    done.succeeded = *outcome == BatchEngine::Outcome::Completed ||
-                     *outcome == BatchEngine::Outcome::Incomplete;
+    done.succeeded =
+        *outcome == BatchEngine::Outcome::Completed || *outcome == BatchEngine::Outcome::Incomplete;
     done.incomplete = *outcome == BatchEngine::Outcome::Incomplete;
     if (!done.succeeded)
         done.output.clear();
