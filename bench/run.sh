@@ -4,7 +4,8 @@
 # without line breaks against the same text in lines, and conversions through the window
 # against the same encoder commands run by hand (plus the console under a long run), and
 # settings files of 100 MB against a normal record; and the 1080p sources encoded with the
-# arguments built from the probe against the arguments as they were.
+# arguments built from the probe against the arguments as they were; and, on an X display, the
+# program's start-up to its window shown and closed against a bare Qt window's.
 # Usage: bench/run.sh [build folder] [Google Benchmark flags for the Blowfish comparison...]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,10 +13,17 @@ build=${1:-"$root/build-bench"}
 [ $# -gt 0 ] && shift
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=ON
 cmake --build "$build" --target bench_blowfish bench_console bench_console_view bench_overhead \
-  bench_settings bench_encode
+  bench_settings bench_encode bench_startup bench_startup_bare TrevaloQuelvane
 "$build/bench/bench_blowfish" "$@"
 "$build/bench/console/bench_console"
 QT_QPA_PLATFORM=offscreen "$build/bench/console/bench_console_view"
 QT_QPA_PLATFORM=offscreen "$build/bench/overhead/bench_overhead" 3 100000
 "$build/bench/settings/bench_settings"
 "$build/bench/encode/bench_encode"
+# Start-up against a bare Qt window: needs an X display.
+if [ -n "${DISPLAY:-}" ]; then
+  "$build/bench/startup/bench_startup" "$build/TrevaloQuelvane.app/Contents/MacOS/TrevaloQuelvane" \
+    "$build/bench/startup/bench_startup_bare" 7
+else
+  echo "bench_startup left out: no X display (DISPLAY)"
+fi
