@@ -191,6 +191,21 @@ listing() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | t
 # only_source <folder>: the folder holds the source and nothing else.
 only_source() { [ "$(listing "$1")" = "clip.avi " ]; }
 
+# ends_with_status_0 <label>: the program ends within 20 seconds with status 0 (killed and
+# said otherwise).
+ends_with_status_0() {
+    if ! wait_exit 20; then
+        fail "$1: the program ends within 20 seconds"
+        kill -KILL "$app_pid"
+        wait "$app_pid" 2>/dev/null
+        app_pid=
+    elif [ "$status" -eq 0 ]; then
+        pass "$1: the program ends with status 0"
+    else
+        fail "$1: the program ends with status 0" "status $status; $(tail -n 5 "$app_log" | tr '\n' ' ')"
+    fi
+}
+
 # encoding_in <session> <folder> <format> <label>: a folder holding a copy of the long clip
 # (source_md5 its sum), the program started, the format chosen, the clip dropped and its
 # encode run seen writing. Fails only when the program does not show its window.
@@ -277,16 +292,7 @@ session() {
     for signal in "${signals[@]}"; do
         kill -s "$signal" -- "$pids"
     done
-    if ! wait_exit 20; then
-        fail "$name: the program ends within 20 seconds"
-        kill -KILL "$app_pid"
-        wait "$app_pid" 2>/dev/null
-        app_pid=
-    elif [ "$status" -eq 0 ]; then
-        pass "$name: the program ends with status 0"
-    else
-        fail "$name: the program ends with status 0" "status $status; $(tail -n 5 "$app_log" | tr '\n' ' ')"
-    fi
+    ends_with_status_0 "$name"
     if [ ${#signals[@]} -gt 1 ]; then
         check "$name: the signals after the first are left aside while the program closes" \
             test "$(grep -c "received while closing" "$app_log")" -eq $((${#signals[@]} - 1))
@@ -367,16 +373,7 @@ if start_app bigwalk; then
     click ${format_button[dv]}
     check "big walk: the folder is taken" drop "$big"
     kill -TERM "$app_pid"
-    if ! wait_exit 20; then
-        fail "big walk: the program ends within 20 seconds"
-        kill -KILL "$app_pid"
-        wait "$app_pid" 2>/dev/null
-        app_pid=
-    elif [ "$status" -eq 0 ]; then
-        pass "big walk: the program ends with status 0"
-    else
-        fail "big walk: the program ends with status 0" "status $status; $(tail -n 5 "$app_log" | tr '\n' ' ')"
-    fi
+    ends_with_status_0 "big walk"
     check "big walk: no encoder is left" no_encoder_left "$big"
     check "big walk: nothing new or gone in the folder" \
         test "$(find "$big" | LC_ALL=C sort | md5sum | cut -d' ' -f1)" = "$big_before"
