@@ -88,9 +88,12 @@ void main::walkNextDrop()
     m_walk = new DropWalk(this);
     connect(m_walk, &DropWalk::found, this, &main::addFiles);
     connect(m_walk, &DropWalk::finished, this, [this](int leftOutOutputs) {
-        if (leftOutOutputs > 0)
-            m_OutputField->appendText(LeftOutOutputsText(m_environment.french, leftOutOutputs) +
-                                      QLatin1Char('\n'));
+        if (leftOutOutputs > 0) {
+            const QString line =
+                LeftOutOutputsText(m_environment.french, leftOutOutputs) + QLatin1Char('\n');
+            m_OutputField->appendText(line);
+            m_log.append(line); // the batch's log holds what its console said
+        }
         m_walk->deleteLater();
         m_walk = nullptr;
         walkNextDrop();

@@ -27,6 +27,9 @@ if [ "$what" = test ]; then
   # Dark desktops through Qt's GTK and qt6ct platform themes, and a Wayland compositor
   # (weston, headless) for a session on Wayland between X11 ones.
   pkgs+=(qt6-gtk-platformtheme qt6ct weston)
+  # The accessibility bus and a reader of its tree (the screen reader's view), and the
+  # clipboard read from outside the program.
+  pkgs+=(at-spi2-core python3-pyatspi xclip)
 fi
 
 missing=()
