@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-
 namespace tq {
 
 namespace {
@@ -43,8 +42,7 @@ QString markOf(BatchEngine::Outcome outcome)
 } // namespace
 
 BatchEngine::BatchEngine(WinShellRunner* runner, QObject* parent)
-    : QObject(parent),
-      m_runner(runner ? runner : new WinShellRunner(this)),
+    : QObject(parent), m_runner(runner ? runner : new WinShellRunner(this)),
       m_prober(new WinShellRunner(this))
 {
     connect(m_runner, &WinShellRunner::DataAvailable, this, &BatchEngine::WinShell_DataAvailable);
@@ -84,11 +82,14 @@ int BatchEngine::add(const QList<QueuedFile>& files, const Target& target)
     QString alreadyQueued;
     for (const QueuedFile& file : files) {
         if (file.problem == SourceProblem::None) {
-            if (!m_queuedFiles.insert(file.path)) {
+            // Asked of the file system only when the drop's walk has not found it out.
+            const std::optional<FileIdentity> id =
+                file.identity ? file.identity : IdentityOf(file.path);
+            if (id && !m_queuedFiles.insert(*id)) {
                 alreadyQueued += AlreadyQueuedText(m_french) + file.path + QLatin1Char('\n');
                 continue;
             }
-            m_batchFiles.addSource(file.path);
+            m_batchFiles.addSource(file.path, id);
         }
         taken << file;
     }
@@ -340,8 +341,8 @@ void BatchEngine::probeEnded(bool started)
         RemoveLeftoverWorkFiles(folder);
     }
     // The arguments fit what the probe says of the picture (fields, colour, size and rate).
-    m_encodeArguments = EncodeArguments(m_queue.at(m_current).path, m_currentOutput,
-                                        m_target.mode, m_target.level, m_progress.Picture());
+    m_encodeArguments = EncodeArguments(m_queue.at(m_current).path, m_currentOutput, m_target.mode,
+                                        m_target.level, m_progress.Picture());
     m_currentWork = CreateWorkFile(m_currentOutput);
     m_workHold.take(m_currentWork);
     QStringList arguments = m_encodeArguments;
@@ -373,10 +374,9 @@ void BatchEngine::encodeEnded()
     if (outcome == Outcome::Completed) {
         QString why;
         QString published = m_currentOutput;
-        const bool named = incomplete
-                               ? PublishIncompleteWorkFile(m_currentWork, m_currentOutput,
-                                                           &published, &why)
-                               : PublishWorkFile(m_currentWork, m_currentOutput, &why);
+        const bool named =
+            incomplete ? PublishIncompleteWorkFile(m_currentWork, m_currentOutput, &published, &why)
+                       : PublishWorkFile(m_currentWork, m_currentOutput, &why);
         if (named) {
             m_currentWork.clear();
             m_currentOutput = published;
@@ -544,8 +544,8 @@ void BatchEngine::readLines(const QString& piece)
 
 QString BatchEngine::summary(int notStarted) const
 {
-    QString text = QLatin1Char('\n') +
-                   SummaryHeadingText(m_french, int(m_notConverted.size()) + notStarted);
+    QString text =
+        QLatin1Char('\n') + SummaryHeadingText(m_french, int(m_notConverted.size()) + notStarted);
     for (const NotConverted& file : m_notConverted)
         text += QLatin1String("\n  ") + markOf(file.outcome) + QLatin1Char(' ') + file.name +
                 QLatin1String(": ") + file.reason;

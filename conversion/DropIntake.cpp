@@ -219,9 +219,9 @@ private:
             path += textPrefix;
             path += key;
             if (entry.kind == Kind::NotUtf8)
-                queueOnce({std::move(path), SourceProblem::NameNotUtf8}, id);
+                queueOnce({std::move(path), SourceProblem::NameNotUtf8, id}, id);
             else if (exists && !S_ISDIR(status.st_mode)) // else gone since the listing
-                queueOnce({std::move(path), SourceProblem::None}, id);
+                queueOnce({std::move(path), SourceProblem::None, id}, id);
         }
         if (fd >= 0)
             ::close(fd);

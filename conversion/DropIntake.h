@@ -29,10 +29,10 @@
 // encoder. Whether a queued path is a regular file is asked at its turn, with SourceProblemOf.
 
 #include <QHashFunctions>
-#include <QTypeInfo>
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QTypeInfo>
 #include <QUrl>
 
 #include <functional>
@@ -47,21 +47,6 @@ enum class SourceProblem
     NotRegular,  // a named pipe, device, socket or folder: nothing the encoder may read
 };
 
-// Layer: conversion core (tq_conversion_core), no window; depends on Qt Core only.
-struct QueuedFile
-{
-    QString path; // for NameNotUtf8, the name decoded with U+FFFD where its bytes are not UTF-8
-    SourceProblem problem = SourceProblem::None;
-    friend bool operator==(const QueuedFile&, const QueuedFile&) = default;
-};
-
-} // namespace tq
-
-// A queue of many thousand files grows by moving its memory, not by moving each file.
-Q_DECLARE_TYPEINFO(tq::QueuedFile, Q_RELOCATABLE_TYPE);
-
-namespace tq {
-
 // A file as the file system tells files apart: two paths name the same file when they give
 // the same device and inode (a hard link, a link to it, the same path written twice).
 struct FileIdentity
@@ -74,6 +59,29 @@ struct FileIdentity
         return qHashMulti(seed, id.device, id.inode);
     }
 };
+
+// Layer: conversion core (tq_conversion_core), no window; depends on Qt Core only.
+struct QueuedFile
+{
+    QString path; // for NameNotUtf8, the name decoded with U+FFFD where its bytes are not UTF-8
+    SourceProblem problem = SourceProblem::None;
+    // The file's identity as the drop's walk found it, so that the batch, on the interface
+    // thread, need not ask the file system again; none: not known (asked when queued).
+    std::optional<FileIdentity> identity;
+    // The same entry of a queue: the same path and problem (the identity is what was found of
+    // that path).
+    friend bool operator==(const QueuedFile& a, const QueuedFile& b)
+    {
+        return a.path == b.path && a.problem == b.problem;
+    }
+};
+
+} // namespace tq
+
+// A queue of many thousand files grows by moving its memory, not by moving each file.
+Q_DECLARE_TYPEINFO(tq::QueuedFile, Q_RELOCATABLE_TYPE);
+
+namespace tq {
 
 // The identity of the file path names, links followed; none when nothing can be found there.
 std::optional<FileIdentity> IdentityOf(const QString& path);

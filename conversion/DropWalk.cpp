@@ -10,7 +10,11 @@ namespace tq {
 namespace {
 
 // After the first file, found files are gathered for this long before they are sent: the
-// window then handles a few pieces a second, not one event per file.
+// window then handles a few pieces a second, not one event per file. A piece is sent only once
+// the one before has been handled, so that pieces never queue up before the window's event
+// loop (which handles all queued pieces in one go, before its timers and paints): while it
+// handles one, the walk gathers the next, up to PieceFiles (adding a file to the batch costs
+// the window a few microseconds), and then waits.
 constexpr qint64 PieceMilliseconds = 25;
 
 } // namespace
@@ -38,6 +42,8 @@ void DropWalk::cancel()
 {
     m_cancelled.store(true, std::memory_order_relaxed);
     m_walking = false;
+    m_pieceOut.store(false, std::memory_order_release);
+    m_pieceOut.notify_all();
 }
 
 void DropWalk::walk(const QList<QUrl>& urls)
@@ -52,20 +58,29 @@ void DropWalk::walk(const QList<QUrl>& urls)
     const auto send = [&] {
         if (piece.isEmpty())
             return;
+        m_pieceOut.store(true, std::memory_order_release);
         QMetaObject::invokeMethod(
             this, [this, files = std::exchange(piece, {})] { deliver(files); },
             Qt::QueuedConnection);
         sinceSent.restart();
         sentAny = true;
     };
-    const auto due = [&] { return !sentAny || sinceSent.elapsed() >= PieceMilliseconds; };
+    const auto due = [&] {
+        return !m_pieceOut.load(std::memory_order_acquire) &&
+               (!sentAny || sinceSent.elapsed() >= PieceMilliseconds);
+    };
 
     const int leftOutOutputs = WalkDrop(
         urls,
         [&](QueuedFile&& file) {
             piece.append(std::move(file));
-            if (due())
+            if (piece.size() >= PieceFiles) {
+                m_pieceOut.wait(true, std::memory_order_acquire); // cancel() wakes it too
+                if (!m_cancelled.load(std::memory_order_relaxed))
+                    send();
+            } else if (due()) {
                 send();
+            }
         },
         [&] {
             // Also asked while a folder yields nothing to queue: what was found goes out.
@@ -84,6 +99,8 @@ void DropWalk::deliver(const QList<QueuedFile>& files)
 {
     if (m_walking)
         emit found(files);
+    m_pieceOut.store(false, std::memory_order_release);
+    m_pieceOut.notify_all();
 }
 
 void DropWalk::end(int leftOutOutputs)

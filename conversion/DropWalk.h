@@ -39,6 +39,10 @@ class DropWalk : public QObject
 {
     Q_OBJECT
 public:
+    // The most files one found() holds: a walk faster than its owner's thread waits for it to
+    // have handled the piece before, so that no piece holds that thread (the window) for long.
+    static constexpr qsizetype PieceFiles = 2000;
+
     explicit DropWalk(QObject* parent = nullptr);
     // Cancels the walk and waits for its thread: no thread outlives the walk.
     ~DropWalk() override;
@@ -66,6 +70,7 @@ private:
 
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_pieceOut{false}; // a piece sent and not yet handled by this thread
     bool m_walking = false;
 };
 

@@ -18,13 +18,13 @@ namespace tq {
 
 namespace {
 
-bool fileIdentity(const QString& path, QPair<quint64, quint64>* identity)
+// The place of the file info names, in the folder whose canonical path is given (empty: a
+// folder that does not exist).
+QString placeIn(const QFileInfo& info, const QString& canonicalFolder)
 {
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return false;
-    *identity = {quint64(status.st_dev), quint64(status.st_ino)};
-    return true;
+    if (canonicalFolder.isEmpty())
+        return QDir::cleanPath(info.absoluteFilePath());
+    return QDir(canonicalFolder).filePath(info.fileName());
 }
 
 } // namespace
@@ -32,24 +32,40 @@ bool fileIdentity(const QString& path, QPair<quint64, quint64>* identity)
 QString PlaceOf(const QString& path)
 {
     const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (folder.isEmpty())
-        return QDir::cleanPath(info.absoluteFilePath());
-    return QDir(folder).filePath(info.fileName());
+    return placeIn(info, QFileInfo(info.absolutePath()).canonicalFilePath());
 }
 
 void BatchFiles::clear()
 {
     m_places.clear();
     m_sourceFiles.clear();
+    m_lastFolder.clear();
+    m_lastFolderCanonical.clear();
 }
 
-void BatchFiles::addSource(const QString& path)
+void BatchFiles::addSource(const QString& path, const std::optional<FileIdentity>& identity)
 {
-    m_places.insert(PlaceOf(path));
-    QPair<quint64, quint64> identity;
-    if (fileIdentity(path, &identity))
-        m_sourceFiles.insert(identity);
+    // The folder's canonical path is asked once for a run of files from one folder, and the
+    // place made of plain text: a drop of many thousand files is added on the interface thread.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || !path.startsWith(QLatin1Char('/'))) {
+        m_places.insert(PlaceOf(path));
+    } else {
+        const QStringView folder = QStringView(path).left(qMax<qsizetype>(slash, 1));
+        if (m_lastFolder.isEmpty() || folder != m_lastFolder) {
+            m_lastFolder = folder.toString();
+            m_lastFolderCanonical = QFileInfo(m_lastFolder).canonicalFilePath();
+        }
+        const QStringView name = QStringView(path).mid(slash + 1);
+        if (m_lastFolderCanonical.isEmpty() || name.isEmpty() || name == u"." || name == u"..")
+            m_places.insert(PlaceOf(path));
+        else if (m_lastFolderCanonical == QLatin1String("/"))
+            m_places.insert(QLatin1Char('/') + name.toString());
+        else
+            m_places.insert(QString(m_lastFolderCanonical).append(QLatin1Char('/')).append(name));
+    }
+    if (const std::optional<FileIdentity> id = identity ? identity : IdentityOf(path))
+        m_sourceFiles.insert(*id);
 }
 
 void BatchFiles::addOutput(const QString& path)
@@ -61,8 +77,8 @@ bool BatchFiles::taken(const QString& path) const
 {
     if (m_places.contains(PlaceOf(path)))
         return true;
-    QPair<quint64, quint64> identity;
-    return fileIdentity(path, &identity) && m_sourceFiles.contains(identity);
+    const std::optional<FileIdentity> identity = IdentityOf(path);
+    return identity && m_sourceFiles.contains(*identity);
 }
 
 QString CreateWorkFile(const QString& output)

@@ -16,7 +16,8 @@
 //                                                      (never replaces anything; say `published`)
 //     ... anything else:  QFile::remove(work)                     (an older output survives)
 
-#include <QPair>
+#include "conversion/DropIntake.h"
+
 #include <QSet>
 #include <QString>
 
@@ -27,8 +28,9 @@ class BatchFiles
 {
 public:
     void clear();
-    // A file queued in this batch: no output of the batch may land on it.
-    void addSource(const QString& path);
+    // A file queued in this batch: no output of the batch may land on it. identity: the file's,
+    // when known already (none: asked here).
+    void addSource(const QString& path, const std::optional<FileIdentity>& identity = {});
     // An output named in this batch: no later output may take its name.
     void addOutput(const QString& path);
     // path names a source or an output of this batch: the same place (its folder compared
@@ -38,7 +40,9 @@ public:
 
 private:
     QSet<QString> m_places;
-    QSet<QPair<quint64, quint64>> m_sourceFiles;
+    QSet<FileIdentity> m_sourceFiles;
+    // The last source's folder and its canonical path: a drop's files come folder by folder.
+    QString m_lastFolder, m_lastFolderCanonical;
 };
 
 // The place path names: its folder's canonical path and its file name. For a folder that

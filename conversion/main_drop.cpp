@@ -43,8 +43,8 @@ bool main::OutputField_DragOver(const QPoint&, const QList<QUrl>&, Qt::DropActio
 void main::OutputField_DropObject(const QList<QUrl>& items)
 {
     // Only local files and folders can be converted; anything else is not taken.
-    const bool anyLocal = std::any_of(items.begin(), items.end(),
-                                      [](const QUrl& url) { return url.isLocalFile(); });
+    const bool anyLocal =
+        std::any_of(items.begin(), items.end(), [](const QUrl& url) { return url.isLocalFile(); });
     if (!anyLocal) {
         m_OutputField->refuseDrop();
         return;
@@ -127,9 +127,13 @@ void main::showBatchStarted()
 void main::showQueue(int index, int count)
 {
     // The hidden list holds the batch's files, as the engine queued them.
+    // Added in one go: a drop of many thousand files comes in pieces of a few thousand.
     const QList<QueuedFile>& queue = m_engine->queue();
+    QStringList added;
+    added.reserve(queue.size() - m_droplst->count());
     for (qsizetype row = m_droplst->count(); row < queue.size(); ++row)
-        new QListWidgetItem(queue.at(row).path, m_droplst);
+        added.append(queue.at(row).path);
+    m_droplst->addItems(added);
     if (count > 1)
         m_txt->setText(ShNfo(index, count - 1));
 }

@@ -121,6 +121,9 @@ void main::CreateControls0()
     m_droplst = Placed(this, new QListWidget(this), "droplst", {-1, 278, 507, 51}, &plain);
     // The queue lies below the window's edge: the focus must never go where it cannot be seen.
     m_droplst->setFocusPolicy(Qt::NoFocus);
+    // Rows of one line each: the list then lays out a queue of many thousand files at once
+    // instead of measuring every row again as files join (seconds for a large folder).
+    m_droplst->setUniformItemSizes(true);
 
     m_Rad1 = PlacedFormatButton(this, QStringLiteral("MP4 (h.264)"), "Rad1", plain,
                                 {154, 6, 97, 20}, [this] { Rad1_Action(m_Rad1); });

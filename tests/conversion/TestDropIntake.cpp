@@ -116,6 +116,7 @@ private slots:
     void walkSendsTheFirstFileBeforeItEnds();
     void cancelEndsTheWalk_data();
     void cancelEndsTheWalk();
+    void slowReceiverGetsSmallPieces();
 
 private:
     // A tree of many files, walked by the tests of the walk's thread: "tree/dNNN/fNNN.avi".
@@ -456,7 +457,10 @@ void TestDropIntake::cancelEndsTheWalk()
     auto walk = std::make_unique<DropWalk>();
     Walked walked;
     record(walk.get(), &walked);
-    walk->start(urlsOf({m_tree, last}));
+    // With everything sent: a drop the walk can end while no event is handled, fewer files
+    // than a piece holds (with more, it waits for its pieces to be handled).
+    const QString folder = when == AllSent ? m_tree + "/d000" : m_tree;
+    walk->start(urlsOf({folder, last}));
     if (when == AfterFirstPiece) {
         // Back here as soon as the first piece is in (a QTRY_ loop would look only every 50 ms).
         QEventLoop loop;
@@ -488,6 +492,27 @@ void TestDropIntake::cancelEndsTheWalk()
         QVERIFY(walked.rows().size() < m_treeFiles.size());
     }
     walk.reset();
+}
+
+// A receiver slower than the walk (a window adding each file to its batch) gets the tree in
+// pieces of at most PieceFiles, in order: the walk waits for it rather than send pieces of
+// whatever it found meanwhile, which queued up before the window's event loop and held it
+// for seconds.
+void TestDropIntake::slowReceiverGetsSmallPieces()
+{
+    DropWalk walk;
+    Walked walked;
+    record(&walk, &walked);
+    connect(&walk, &DropWalk::found, [](const QList<QueuedFile>& files) {
+        QThread::usleep(5 * files.size()); // 5 us a file
+    });
+    walk.start(urlsOf({m_tree}));
+    QTRY_COMPARE_WITH_TIMEOUT(walked.endings, 1, 60000);
+    QCOMPARE(walked.rows(), m_treeFiles);
+    qsizetype largest = 0;
+    for (const QList<QueuedFile>& piece : walked.pieces)
+        largest = qMax(largest, piece.size());
+    QVERIFY2(largest <= DropWalk::PieceFiles, qPrintable(QString::number(largest)));
 }
 
 QTEST_GUILESS_MAIN(TestDropIntake)
