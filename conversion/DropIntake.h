@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tq {
 
@@ -63,6 +64,13 @@ struct FileIdentity
 // Layer: conversion core (tq_conversion_core), no window; depends on Qt Core only.
 struct QueuedFile
 {
+    QueuedFile() = default;
+    QueuedFile(QString filePath, SourceProblem fileProblem = SourceProblem::None,
+               std::optional<FileIdentity> fileIdentity = std::nullopt)
+        : path(std::move(filePath)), problem(fileProblem), identity(fileIdentity)
+    {
+    }
+
     QString path; // for NameNotUtf8, the name decoded with U+FFFD where its bytes are not UTF-8
     SourceProblem problem = SourceProblem::None;
     // The file's identity as the drop's walk found it, so that the batch, on the interface
