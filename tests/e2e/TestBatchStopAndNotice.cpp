@@ -40,6 +40,8 @@ private slots:
     void timeLeftFollowsTheEncoder_data();
     void timeLeftFollowsTheEncoder();
     void noTimeLeftWithoutALength();
+    void statusLineBetweenFilesAndAfterAJoin_data();
+    void statusLineBetweenFilesAndAfterAJoin();
     void unseenBatchEndIsNotified_data();
     void unseenBatchEndIsNotified();
     void noServiceNothingPrinted();
@@ -147,13 +149,12 @@ void TestBatchStopAndNotice::escStopsTheBatch()
     if (phase == "probe")
         QTRY_VERIFY(window.WinShell()->IsRunning() && !window.engine()->encoding());
     if (phase == "encode")
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine()->encoding() && QFileInfo(window.currentWorkFile()).size() > 0,
-                                 30000);
-    if (phase == "between")
         QTRY_VERIFY_WITH_TIMEOUT(
-            consoleText(window).contains("[Completed]") && window.engine()->processing() &&
-                !window.engine()->encoding(),
-            30000);
+            window.engine()->encoding() && QFileInfo(window.currentWorkFile()).size() > 0, 30000);
+    if (phase == "between")
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(window).contains("[Completed]") &&
+                                     window.engine()->processing() && !window.engine()->encoding(),
+                                 30000);
 
     QTest::keyClick(&window, Qt::Key_Escape);
 
@@ -233,9 +234,8 @@ void TestBatchStopAndNotice::wrapperEncoderLeavesNoProcess()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::mouseClick(window.Rad2(), Qt::LeftButton);
     QVERIFY(dropFiles(window, {source}));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine()->encoding() &&
-                                 QFileInfo(window.currentWorkFile()).size() > 0,
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window.engine()->encoding() && QFileInfo(window.currentWorkFile()).size() > 0, 30000);
     QFile file(pids);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
@@ -253,6 +253,70 @@ void TestBatchStopAndNotice::wrapperEncoderLeavesNoProcess()
     QTRY_VERIFY(encoderChildren().isEmpty());
     const QStringList changes = treeChanges(before, snapshotTree(dir), {});
     QVERIFY2(changes.isEmpty(), qPrintable(changes.join('\n')));
+}
+
+void TestBatchStopAndNotice::statusLineBetweenFilesAndAfterAJoin_data()
+{
+    QTest::addColumn<bool>("french");
+    QTest::newRow("English") << false;
+    QTest::newRow("French") << true;
+}
+
+// The status line of a two-file batch whose second file is dropped while the first is probed:
+// when the second file starts, the first's last figure ("Time left: 0 s (batch: ...)") is no
+// longer shown; at the end, the outcome has its bold weight although the plain time-left line
+// was shown while the drop joined the batch.
+void TestBatchStopAndNotice::statusLineBetweenFilesAndAfterAJoin()
+{
+    QFETCH(bool, french);
+    FakeRun probe; // a probe of 0.6 s, long enough for a drop during it
+    probe.pauseMs = 300;
+    probe.pieces = {"Input #0, avi, from 'x':\n",
+                    "  Duration: 00:00:10.00, start: 0.000000, bitrate: 1 kb/s\n",
+                    "  Stream #0:0: Video: mpeg4, yuv420p, 320x240, 25 fps\n"};
+    FakeRun encode; // 10 s of media at 5x
+    encode.pauseMs = 40;
+    for (int t = 1; t <= 10; ++t)
+        encode.pieces << QString("frame=%1 fps=125 size=1kB time=00:00:%2.00 bitrate=1k "
+                                 "speed=5x\r")
+                             .arg(t * 25)
+                             .arg(t, 2, 10, QChar('0'))
+                             .toUtf8();
+    encode.pieces.last().replace('\r', '\n');
+    QVERIFY(setWindowPlans(m_dir->path(), probe, encode));
+    const QString first = m_dir->filePath("a.avi");
+    const QString second = m_dir->filePath("b.avi");
+    QVERIFY(writeFileBytes(first, "not read by the scripted encoder"));
+    QVERIFY(writeFileBytes(second, "not read by the scripted encoder"));
+
+    main& window = m_driver->open(french, fakeEncoderProgram());
+    // Connected after the window's own handlers: what the line shows once the window has
+    // taken the second file's start.
+    QStringList shownAtSecondStart;
+    connect(window.engine(), &BatchEngine::fileStarted, this, [&](int index, int) {
+        if (index == 1)
+            shownAtSecondStart << (window.nfo()->isVisible() ? window.nfo()->text() : QString());
+    });
+    QVERIFY(dropFiles(window, {first}));
+    QVERIFY(window.engine()->processing() && !window.engine()->encoding());
+    QVERIFY(dropFiles(window, {second}));
+    QCOMPARE(window.engine()->queue().size(), 2);
+    bool timeLeftShown = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (window.batchRunning() && clock.elapsed() < 20000) {
+        timeLeftShown =
+            timeLeftShown ||
+            (window.nfo()->isVisible() && !window.nfo()->font().bold() &&
+             window.nfo()->text().startsWith(
+                 TimeLeftText(french, 1.0, std::nullopt).section(QLatin1Char(' '), 0, 1)));
+        QTest::qWait(5);
+    }
+    QVERIFY(waitForBatchEnd(window));
+    QVERIFY2(timeLeftShown, "the time left was never shown");
+    QCOMPARE(shownAtSecondStart, QStringList{QString()});
+    QCOMPARE(window.nfo()->text(), french ? QString("Opération terminée !") : QString("Done!"));
+    QVERIFY(window.nfo()->font().bold());
 }
 
 void TestBatchStopAndNotice::timeLeftFollowsTheEncoder_data()
