@@ -63,6 +63,23 @@ using namespace bench;
 using tq::DropWalk;
 using tq::QueuedFile;
 
+// Walks tree with walk (its found() connected by the caller) until it has finished, the clock
+// and the stall watch started with it; the end's time and the stall into sample.
+void walkToEnd(DropWalk& walk, const QString& tree, QElapsedTimer& clock, StallWatch& watch,
+               Sample* sample)
+{
+    QEventLoop loop;
+    QObject::connect(&walk, &DropWalk::finished, [&] {
+        sample->endMs = double(clock.nsecsElapsed()) / 1e6;
+        loop.quit();
+    });
+    watch.start();
+    clock.start();
+    walk.start({QUrl::fromLocalFile(tree)});
+    loop.exec();
+    watch.stop(sample);
+}
+
 Sample walkOnThread(const QString& tree)
 {
     Sample sample;
@@ -71,7 +88,6 @@ Sample walkOnThread(const QString& tree)
     const long residentBefore = startMemoryPeak();
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer clock;
-    QEventLoop loop;
     {
         DropWalk walk;
         QObject::connect(&walk, &DropWalk::found, [&](const QList<QueuedFile>& files) {
@@ -79,15 +95,7 @@ Sample walkOnThread(const QString& tree)
                 sample.firstMs = double(clock.nsecsElapsed()) / 1e6;
             queue += files;
         });
-        QObject::connect(&walk, &DropWalk::finished, [&] {
-            sample.endMs = double(clock.nsecsElapsed()) / 1e6;
-            loop.quit();
-        });
-        watch.start();
-        clock.start();
-        walk.start({QUrl::fromLocalFile(tree)});
-        loop.exec();
-        watch.stop(&sample);
+        walkToEnd(walk, tree, clock, watch, &sample);
     }
     sample.cpuSeconds = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     sample.memoryMb = double(statusKilobytes("VmHWM") - residentBefore) / 1024;
@@ -109,7 +117,6 @@ Sample walkIntoEngine(const QString& tree)
     const long residentBefore = startMemoryPeak();
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer clock;
-    QEventLoop loop;
     {
         tq::BatchEngine engine;
         engine.setEncoder(g_encoder);
@@ -127,15 +134,7 @@ Sample walkIntoEngine(const QString& tree)
                         sample.firstMs = double(clock.nsecsElapsed()) / 1e6;
                 });
         });
-        QObject::connect(&walk, &DropWalk::finished, [&] {
-            sample.endMs = double(clock.nsecsElapsed()) / 1e6;
-            loop.quit();
-        });
-        watch.start();
-        clock.start();
-        walk.start({QUrl::fromLocalFile(tree)});
-        loop.exec();
-        watch.stop(&sample);
+        walkToEnd(walk, tree, clock, watch, &sample);
         sample.files = engine.queue().size();
         engine.abort();
     }

@@ -358,16 +358,7 @@ check "the folder batch's log says the earlier output was left out: '$left_out'"
     grep -qF -- "$left_out" "$folder_log"
 
 # --- the end ----------------------------------------------------------------------------------
-"$helpers/tq_closewindow" "$win"
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app_pid" 2>/dev/null; then
-    fail "closing the window ends the application"
-else
-    wait "$app_pid"
-    status=$?
-    app_pid=
-    check "closing the window ends the application with status 0 (got $status)" test $status = 0
-fi
+check "closing the window ends the application by itself with status 0" close_app
 check "every source is byte for byte unchanged" \
     test "$sums_before" = "$(sources_sums)"
 

@@ -1,5 +1,6 @@
 # Shared by the acceptance scripts (sourced, not run): the PASS/FAIL tally, the check that
-# every tool is there, and the pointer's path of a real drag onto the console; and, from
+# every tool is there, the pointer's path of a real drag onto the console, a window closed as a
+# window manager closes it; and, from
 # tests/common/display.sh, start_display.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../common/display.sh"
@@ -83,4 +84,25 @@ drop() {
     local rc=$?
     drag_pid=
     grep -q "drag ended: copy" "$work/drag.log" && [ $rc -eq 0 ]
+}
+
+# close_app: asks the window at $win to close as a window manager does; the program at
+# $app_pid must end by itself with status 0 (otherwise the end of $app_log is shown).
+close_app() {
+    "$helpers/tq_closewindow" "$win" || return 1
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        return 1
+    fi
+    wait "$app_pid"
+    local rc=$?
+    app_pid=
+    if [ $rc -ne 0 ]; then
+        echo "application ended with status $rc; its output:"
+        tail -n 40 "$app_log"
+        return 1
+    fi
 }

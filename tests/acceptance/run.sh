@@ -194,27 +194,6 @@ expect_duration() {
     fi
 }
 
-# close_app: asks the window to close as a window manager does; the application must end
-# by itself with status 0 and leave no encoder behind.
-close_app() {
-    "$helpers/tq_closewindow" "$win" || return 1
-    for _ in $(seq 100); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$app_pid" 2>/dev/null; then
-        return 1
-    fi
-    wait "$app_pid"
-    local rc=$?
-    app_pid=
-    if [ $rc -ne 0 ]; then
-        echo "application ended with status $rc; its output:"
-        tail -n 40 "$app_log"
-        return 1
-    fi
-}
-
 # --- first session: no settings yet -------------------------------------------------------
 echo "== first session"
 if ! start_app session1; then
