@@ -24,7 +24,12 @@ QString placeIn(const QFileInfo& info, const QString& canonicalFolder)
 {
     if (canonicalFolder.isEmpty())
         return QDir::cleanPath(info.absoluteFilePath());
-    return QDir(canonicalFolder).filePath(info.fileName());
+    // As QDir(canonicalFolder).filePath(name), without making a QDir for every file.
+    const QString name = info.fileName();
+    if (name.isEmpty())
+        return canonicalFolder;
+    return canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder + name
+                                                      : canonicalFolder + QLatin1Char('/') + name;
 }
 
 } // namespace
@@ -45,25 +50,15 @@ void BatchFiles::clear()
 
 void BatchFiles::addSource(const QString& path, const std::optional<FileIdentity>& identity)
 {
-    // The folder's canonical path is asked once for a run of files from one folder, and the
-    // place made of plain text: a drop of many thousand files is added on the interface thread.
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0 || !path.startsWith(QLatin1Char('/'))) {
-        m_places.insert(PlaceOf(path));
-    } else {
-        const QStringView folder = QStringView(path).left(qMax<qsizetype>(slash, 1));
-        if (m_lastFolder.isEmpty() || folder != m_lastFolder) {
-            m_lastFolder = folder.toString();
-            m_lastFolderCanonical = QFileInfo(m_lastFolder).canonicalFilePath();
-        }
-        const QStringView name = QStringView(path).mid(slash + 1);
-        if (m_lastFolderCanonical.isEmpty() || name.isEmpty() || name == u"." || name == u"..")
-            m_places.insert(PlaceOf(path));
-        else if (m_lastFolderCanonical == QLatin1String("/"))
-            m_places.insert(QLatin1Char('/') + name.toString());
-        else
-            m_places.insert(QString(m_lastFolderCanonical).append(QLatin1Char('/')).append(name));
+    // The folder's canonical path is asked once for a run of files from one folder: a drop of
+    // many thousand files is added on the interface thread.
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (folder != m_lastFolder) {
+        m_lastFolder = folder;
+        m_lastFolderCanonical = QFileInfo(folder).canonicalFilePath();
     }
+    m_places.insert(placeIn(info, m_lastFolderCanonical));
     if (const std::optional<FileIdentity> id = identity ? identity : IdentityOf(path))
         m_sourceFiles.insert(*id);
 }

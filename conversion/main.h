@@ -194,6 +194,8 @@ private:
     // What the window shows of the engine's batch.
     void connectEngine();
     void showBatchStarted();
+    // Text for the console, which the batch's log file also takes.
+    void showConsoleText(const QString& text);
     // The batch's files in the hidden list, and the position text.
     void showQueue(int index, int count);
     void showFileStarted(int index, int count);

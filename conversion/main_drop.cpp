@@ -88,12 +88,9 @@ void main::walkNextDrop()
     m_walk = new DropWalk(this);
     connect(m_walk, &DropWalk::found, this, &main::addFiles);
     connect(m_walk, &DropWalk::finished, this, [this](int leftOutOutputs) {
-        if (leftOutOutputs > 0) {
-            const QString line =
-                LeftOutOutputsText(m_environment.french, leftOutOutputs) + QLatin1Char('\n');
-            m_OutputField->appendText(line);
-            m_log.append(line); // the batch's log holds what its console said
-        }
+        if (leftOutOutputs > 0)
+            showConsoleText(LeftOutOutputsText(m_environment.french, leftOutOutputs) +
+                            QLatin1Char('\n'));
         m_walk->deleteLater();
         m_walk = nullptr;
         walkNextDrop();
@@ -126,8 +123,8 @@ void main::showBatchStarted()
 
 void main::showQueue(int index, int count)
 {
-    // The hidden list holds the batch's files, as the engine queued them.
-    // Added in one go: a drop of many thousand files comes in pieces of a few thousand.
+    // The hidden list holds the batch's files, as the engine queued them, each piece added in
+    // one go (a drop of many thousand files comes in pieces of a few thousand).
     const QList<QueuedFile>& queue = m_engine->queue();
     QStringList added;
     added.reserve(queue.size() - m_droplst->count());

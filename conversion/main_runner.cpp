@@ -13,15 +13,11 @@ void main::connectEngine()
 {
     connect(m_engine, &BatchEngine::batchStarted, this, &main::showBatchStarted);
     connect(m_engine, &BatchEngine::queueGrew, this, &main::showQueue);
-    connect(m_engine, &BatchEngine::consoleText, m_OutputField, &ConsoleTextArea::appendText);
+    connect(m_engine, &BatchEngine::consoleText, this, &main::showConsoleText);
     connect(m_engine, &BatchEngine::keptText, m_OutputField, &ConsoleTextArea::appendKept);
     // Each batch's whole text also goes to its log file, as it comes.
-    connect(m_engine, &BatchEngine::consoleText, this, [this](const QString& text) {
-        m_log.append(text);
-    });
-    connect(m_engine, &BatchEngine::keptText, this, [this](const QString& text) {
-        m_log.appendKept(text);
-    });
+    connect(m_engine, &BatchEngine::keptText, this,
+            [this](const QString& text) { m_log.appendKept(text); });
     connect(m_engine, &BatchEngine::bar, this, &main::showBar);
     connect(m_engine, &BatchEngine::fileStarted, this, &main::showFileStarted);
     connect(m_engine, &BatchEngine::fileEnded, this, &main::showFileEnded);
@@ -29,6 +25,12 @@ void main::connectEngine()
     connect(m_engine, &BatchEngine::batchEnded, this, &main::batchEnded);
     connect(m_engine, &BatchEngine::batchStopped, this, &main::showBatchStopped);
     connect(m_engine, &BatchEngine::encoderMissing, this, &main::encoderMissing);
+}
+
+void main::showConsoleText(const QString& text)
+{
+    m_OutputField->appendText(text);
+    m_log.append(text);
 }
 
 void main::showFileStarted(int index, int count)
