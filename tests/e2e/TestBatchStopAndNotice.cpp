@@ -42,6 +42,7 @@ private slots:
     void noTimeLeftWithoutALength();
     void statusLineBetweenFilesAndAfterAJoin_data();
     void statusLineBetweenFilesAndAfterAJoin();
+    void outcomeBoldAfterADropDuringALaterProbe();
     void unseenBatchEndIsNotified_data();
     void unseenBatchEndIsNotified();
     void noServiceNothingPrinted();
@@ -316,6 +317,43 @@ void TestBatchStopAndNotice::statusLineBetweenFilesAndAfterAJoin()
     QVERIFY2(timeLeftShown, "the time left was never shown");
     QCOMPARE(shownAtSecondStart, QStringList{QString()});
     QCOMPARE(window.nfo()->text(), french ? QString("Opération terminée !") : QString("Done!"));
+    QVERIFY(window.nfo()->font().bold());
+}
+
+// A third file dropped while the second is probed, the status line still in the plain weight of
+// the first file's time left: the batch's outcome is shown in the line's own bold weight all the same.
+void TestBatchStopAndNotice::outcomeBoldAfterADropDuringALaterProbe()
+{
+    FakeRun probe;
+    probe.pauseMs = 300;
+    probe.pieces = {"  Duration: 00:00:04.00, start: 0.000000, bitrate: 1 kb/s\n",
+                    "  Stream #0:0: Video: mpeg4, yuv420p, 320x240, 25 fps\n"};
+    FakeRun encode; // 4 s of media at 4x
+    encode.pauseMs = 60;
+    for (int t = 1; t <= 4; ++t)
+        encode.pieces << QString("frame=%1 fps=100 size=1kB time=00:00:0%2.00 bitrate=1k "
+                                 "speed=4x\r")
+                             .arg(t * 25)
+                             .arg(t)
+                             .toUtf8();
+    encode.pieces.last().replace('\r', '\n');
+    QVERIFY(setWindowPlans(m_dir->path(), probe, encode));
+    QStringList files;
+    for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
+        files << m_dir->filePath(name);
+        QVERIFY(writeFileBytes(files.last(), "not read by the scripted encoder"));
+    }
+
+    main& window = m_driver->open(false, fakeEncoderProgram());
+    QVERIFY(dropFiles(window, {files[0], files[1]}));
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine()->current() == 1 && window.engine()->processing() &&
+                                 !window.engine()->encoding(),
+                             20000);
+    QVERIFY(!window.nfo()->font().bold()); // the first file's plain time left
+    QVERIFY(dropFiles(window, {files[2]}));
+    QVERIFY(waitForBatchEnd(window));
+    QCOMPARE(window.engine()->completed(), 3);
+    QCOMPARE(window.nfo()->text(), QString("Done!"));
     QVERIFY(window.nfo()->font().bold());
 }
 
