@@ -320,8 +320,8 @@ void TestBatchStopAndNotice::statusLineBetweenFilesAndAfterAJoin()
     QVERIFY(window.nfo()->font().bold());
 }
 
-// A third file dropped while the second is probed, the status line still in the plain weight of
-// the first file's time left: the batch's outcome is shown in the line's own bold weight all the same.
+// A third file dropped while the second is probed, the status line still in the plain weight
+// of the first file's time left: the batch's outcome is shown in the line's own bold weight.
 void TestBatchStopAndNotice::outcomeBoldAfterADropDuringALaterProbe()
 {
     FakeRun probe;
