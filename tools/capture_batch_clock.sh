@@ -5,7 +5,9 @@
 #     tools/capture_batch_clock.sh <build folder> <name>
 #
 # writes tests/conversion/captures/mp4-720p-<name>-{shortest,longest}-first.jsonl.gz, which
-# TestBatchClock replays (every capture in that folder).
+# TestBatchClock replays (every capture in that folder). The captures there are named
+# "quiet-N" when the machine had nothing else to do and "busy-N" when it was shared; the test
+# tells them apart by the load average each capture's first line records.
 #
 # The sources are made here with the encoder's lavfi sources; TestBatchClock --capture runs
 # them as the batch engine does (the program's own MP4 arguments, the next files' probes beside

@@ -84,6 +84,9 @@ private:
 
 struct Capture
 {
+    // The machine's one-minute load average when the capture began was more than twice its
+    // processors: other work shared it.
+    bool busy = false;
     QStringList files;
     QList<QJsonObject> events;
     qint64 endMs = 0; // the last run's end
@@ -104,6 +107,9 @@ Capture readCapture(const QString& path)
         if (event.value("event").toString() == QLatin1String("batch")) {
             for (const QJsonValue& name : event.value("files").toArray())
                 capture.files << name.toString();
+            const double load =
+                event.value("loadavg").toString().section(QLatin1Char(' '), 0, 0).toDouble();
+            capture.busy = load > 2.0 * event.value("cpus").toInt(1);
             continue;
         }
         capture.events << event;
@@ -660,8 +666,9 @@ void TestBatchClock::earlierCallsMeanTheCurrentFile()
 void TestBatchClock::capturedBatches_data()
 {
     // Real encoder text of 4-file MP4 batches of 1280x720 clips (5, 20, 40 and 80 s), shortest
-    // first and longest first, made by tools/capture_batch_clock.sh on a machine shared with
-    // other work.
+    // first and longest first, made by tools/capture_batch_clock.sh: "busy-" ones while the
+    // machine was shared with other work (a load average of 11 to 16 on 2 processors), "quiet-"
+    // ones with the machine to themselves.
     QTest::addColumn<QString>("capture");
     QTest::addColumn<Lengths>("lengths");
     const QDir folder(QFINDTESTDATA("captures"));
@@ -687,14 +694,16 @@ void TestBatchClock::capturedBatches()
 
     // After the first tenth of the batch, with the lengths probed ahead, a figure is said at
     // every report. Each figure said is within a quarter (or, in the last seconds, a second) of
-    // the time the rest of the batch took, its encoding taken at the pace the encoder had lately:
-    // the machine's pace to come is no clock's to know, and on a shared machine it swings two-
-    // or threefold within a minute. The figures against the plain truth are printed, and the
-    // earlier rule's beside them.
+    // the time the rest of the batch took; or, where the encoder's pace changed after it was
+    // said (the rest of the batch at the pace the encoder had lately differs from the truth by
+    // more than a tenth), within a quarter of that time at the recent pace: the machine's pace
+    // to come is no clock's to know: on a busy machine it swings two- or threefold within a
+    // minute, on a quiet one by a third now and then. Printed: the figures against the truth,
+    // how many are within a quarter of it, and the earlier rule's figures beside them.
     std::vector<double> ratios, earlierRatios;
     double farthest = 1.0, earlierFarthest = 1.0, steadyFarthest = 1.0; // 4 s or more left
     double error = 0.0, earlierError = 0.0;                             // seconds
-    int said = 0, judged = 0;
+    int said = 0, judged = 0, nearTheTruth = 0;
     QStringList wrong;
     const auto further = [](double ratio, double than) {
         return std::abs(std::log(ratio)) > std::abs(std::log(than)) ? ratio : than;
@@ -721,19 +730,25 @@ void TestBatchClock::capturedBatches()
             farthest = further(*sample.batch / sample.truth, farthest);
             steadyFarthest = further(*sample.batch / sample.steadyTruth, steadyFarthest);
         }
-        if (std::abs(*sample.batch - sample.steadyTruth) > std::max(0.25 * sample.steadyTruth, 1.0))
-            wrong << QString("%1 s at %2 ms (%3 s left at the recent pace, %4 s in truth)")
+        const auto near = [&](double reference) {
+            return std::abs(*sample.batch - reference) <= std::max(0.25 * reference, 1.0);
+        };
+        const bool paceChanged = std::abs(sample.steadyTruth - sample.truth) > 0.1 * sample.truth;
+        nearTheTruth += near(sample.truth) ? 1 : 0;
+        if (!near(sample.truth) && !(paceChanged && near(sample.steadyTruth)))
+            wrong << QString("%1 s at %2 ms (%3 s left in truth, %4 s at the recent pace)")
                          .arg(*sample.batch, 0, 'f', 1)
                          .arg(sample.atMs)
-                         .arg(sample.steadyTruth, 0, 'f', 1)
-                         .arg(sample.truth, 0, 'f', 1);
+                         .arg(sample.truth, 0, 'f', 1)
+                         .arg(sample.steadyTruth, 0, 'f', 1);
     }
-    qInfo("%.1f s; of %d reports after the first tenth, %d with a batch figure: median "
-          "%.2f of the truth, farthest %.2f (4 s or more left), off by %.1f s at most; farthest "
-          "%.2f at the recent pace. The average-file rule: median %.2f, farthest %.2f, off by "
-          "%.0f s at most",
-          batch.endMs / 1000.0, judged, said, median(ratios), farthest, error, steadyFarthest,
-          median(earlierRatios), earlierFarthest, earlierError);
+    qInfo("%s machine, %.1f s; of %d reports after the first tenth, %d with a batch figure: "
+          "median %.2f of the truth, farthest %.2f (4 s or more left), off by %.1f s at most; "
+          "%d within a quarter of it; farthest %.2f at the recent pace. The average-file rule: "
+          "median %.2f, farthest %.2f, off by %.0f s at most",
+          batch.busy ? "busy" : "quiet", batch.endMs / 1000.0, judged, said, median(ratios),
+          farthest, error, nearTheTruth, steadyFarthest, median(earlierRatios),
+          earlierFarthest, earlierError);
     QVERIFY2(wrong.isEmpty(), qPrintable(QString("%1 figures out of bounds: %2")
                                              .arg(wrong.size())
                                              .arg(wrong.mid(0, 5).join(", "))));
