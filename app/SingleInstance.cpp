@@ -6,11 +6,12 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,37 @@ QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
+
+// An exclusive advisory lock on a file, held while the object lives (and released by the
+// system if the process ends first). Unlike a lock file with its owner written in it, taking
+// it writes nothing to the disk: no flush of the disk's cache on the way to the window.
+class SessionLock
+{
+public:
+    SessionLock(const QString& path, int waitMs)
+    {
+        m_descriptor =
+            ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_descriptor < 0)
+            return;
+        const QDeadlineTimer deadline(waitMs);
+        while (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
+                return;
+            ::usleep(5000);
+        }
+    }
+    ~SessionLock()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    SessionLock(const SessionLock&) = delete;
+    SessionLock& operator=(const SessionLock&) = delete;
+
+private:
+    int m_descriptor = -1;
+};
 
 } // namespace
 
@@ -143,8 +175,7 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, int answer
         return Start::Alone;
     // Two starts at once: the second waits until the first listens, then hands over to it.
     // Without the lock (it could not be had in time), the starts go ahead all the same.
-    QLockFile lock(m_socketPath + QStringLiteral(".lock"));
-    lock.tryLock(answerMs);
+    const SessionLock lock(m_socketPath + QStringLiteral(".lock"), answerMs);
     const std::optional<bool> handed = handOver(files, answerMs);
     if (handed == true)
         return Start::HandedOver;

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include <cstdio>
 
@@ -14,10 +16,16 @@ namespace {
 
 QIcon applicationIcon()
 {
+    // Read as the PNG files they are, without guessing: a reader that may guess loads every
+    // image format plugin first (and their libraries) on the way to the first frame.
     QIcon icon;
-    for (const int size : {48, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/trevalo-quelvane-%1.png").arg(size),
-                     QSize(size, size));
+    for (const int size : {48, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/icons/trevalo-quelvane-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 
@@ -62,7 +70,12 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(applicationIcon());
     tq::App& app = tq::App::instance();
     app.Constructor();
+#ifdef Q_OS_MACOS
+    // The global menu bar. Elsewhere the application's menu bar is never placed in a window,
+    // and is made only when asked for: making it loads every image format plugin (its style's
+    // icons), time and memory the first frame does not need.
     tq::MenuBar1::shared();
+#endif
 
     // Encoder and language first: the window's open handlers read both.
     app.Event_Open();

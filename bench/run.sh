@@ -15,7 +15,7 @@ build=${1:-"$root/build-bench"}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=ON
 cmake --build "$build" --target bench_blowfish bench_console bench_console_view bench_overhead \
   bench_settings bench_encode bench_intake bench_intake_window bench_startup bench_startup_bare \
-  TrevaloQuelvane
+  bench_startup_bare_text TrevaloQuelvane
 "$build/bench/bench_blowfish" "$@"
 "$build/bench/console/bench_console"
 QT_QPA_PLATFORM=offscreen "$build/bench/console/bench_console_view"
@@ -26,8 +26,10 @@ QT_QPA_PLATFORM=offscreen "$build/bench/overhead/bench_overhead" 3 100000
 "$build/bench/intake/bench_intake_window" 3
 # Start-up against a bare Qt window: needs an X display.
 if [ -n "${DISPLAY:-}" ]; then
-  "$build/bench/startup/bench_startup" "$build/TrevaloQuelvane.app/Contents/MacOS/TrevaloQuelvane" \
-    "$build/bench/startup/bench_startup_bare" 7
+  for bare in bench_startup_bare bench_startup_bare_text; do
+    "$build/bench/startup/bench_startup" "$build/TrevaloQuelvane.app/Contents/MacOS/TrevaloQuelvane" \
+      "$build/bench/startup/$bare" 7
+  done
 else
   echo "bench_startup left out: no X display (DISPLAY)"
 fi

@@ -48,7 +48,10 @@ std::optional<QPixmap>& loadedImg2x()
 // A picture of the Resources folder; null when missing or unreadable.
 QPixmap resourcePicture(const QString& name)
 {
-    QImageReader reader(QDir(ResourcesFolder()).filePath(name));
+    // PNG files, read without guessing: a reader that may guess loads every image format
+    // plugin first (and their libraries) on the way to the first frame.
+    QImageReader reader(QDir(ResourcesFolder()).filePath(name), "png");
+    reader.setAutoDetectImageFormat(false);
     return QPixmap::fromImage(reader.read()); // null image when unreadable
 }
 } // namespace
