@@ -17,8 +17,8 @@ int main(int argc, char** argv)
 #ifdef BARE_WITH_TEXT
     auto* caption = new QLabel(QStringLiteral("Encoding format :"), &window);
     QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                      QStringLiteral("Arial")});
+    font.setFamilies(
+        {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
     font.setPixelSize(12);
     font.setBold(true);
     caption->setFont(font);
