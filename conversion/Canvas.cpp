@@ -3,6 +3,7 @@
 #include "settings/ResourcesFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
@@ -48,9 +49,12 @@ std::optional<QPixmap>& loadedImg2x()
 // A picture of the Resources folder; null when missing or unreadable.
 QPixmap resourcePicture(const QString& name)
 {
+    QFile file(QDir(ResourcesFolder()).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QPixmap();
     // PNG files, read without guessing: a reader that may guess loads every image format
     // plugin first (and their libraries) on the way to the first frame.
-    QImageReader reader(QDir(ResourcesFolder()).filePath(name), "png");
+    QImageReader reader(&file, "png");
     reader.setAutoDetectImageFormat(false);
     return QPixmap::fromImage(reader.read()); // null image when unreadable
 }

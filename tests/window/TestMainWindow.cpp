@@ -516,6 +516,8 @@ private slots:
         QFETCH(bool, drawn);
         setImg(file);
         auto restore = qScopeGuard([this] { setImg(artwork()); });
+        // A picture missing or damaged is no fault of the user's: nothing is printed.
+        QTest::failOnWarning(QRegularExpression(".*"));
 
         tq::main& window = m_driver->open(true);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
