@@ -56,6 +56,10 @@ private:
         return children;
     }
     QString makeClips(const QString& folder, const QStringList& names, double seconds);
+    // The scripted encoder's runs for every file: a probe of 0.6 s (long enough for a drop
+    // during it) saying the file holds `seconds` of media, and an encode run reporting each
+    // second of it at `speed`, pauseMs apart.
+    bool setScriptedFile(int seconds, int speed, int pauseMs);
 
     QProcess m_bus;
     QString m_busAddress;
@@ -93,6 +97,29 @@ void TestBatchStopAndNotice::cleanup()
     closeFixture();
     clearWindowPlans();
     QTRY_VERIFY(encoderChildren().isEmpty());
+}
+
+bool TestBatchStopAndNotice::setScriptedFile(int seconds, int speed, int pauseMs)
+{
+    FakeRun probe;
+    probe.pauseMs = 300;
+    probe.pieces = {"Input #0, avi, from 'x':\n",
+                    QString("  Duration: 00:00:%1.00, start: 0.000000, bitrate: 1 kb/s\n")
+                        .arg(seconds, 2, 10, QChar('0'))
+                        .toUtf8(),
+                    "  Stream #0:0: Video: mpeg4, yuv420p, 320x240, 25 fps\n"};
+    FakeRun encode;
+    encode.pauseMs = pauseMs;
+    for (int t = 1; t <= seconds; ++t)
+        encode.pieces << QString("frame=%1 fps=%2 size=1kB time=00:00:%3.00 bitrate=1k "
+                                 "speed=%4x\r")
+                             .arg(t * 25)
+                             .arg(25 * speed)
+                             .arg(t, 2, 10, QChar('0'))
+                             .arg(speed)
+                             .toUtf8();
+    encode.pieces.last().replace('\r', '\n');
+    return setWindowPlans(m_dir->path(), probe, encode);
 }
 
 QString TestBatchStopAndNotice::makeClips(const QString& folder, const QStringList& names,
@@ -270,21 +297,7 @@ void TestBatchStopAndNotice::statusLineBetweenFilesAndAfterAJoin_data()
 void TestBatchStopAndNotice::statusLineBetweenFilesAndAfterAJoin()
 {
     QFETCH(bool, french);
-    FakeRun probe; // a probe of 0.6 s, long enough for a drop during it
-    probe.pauseMs = 300;
-    probe.pieces = {"Input #0, avi, from 'x':\n",
-                    "  Duration: 00:00:10.00, start: 0.000000, bitrate: 1 kb/s\n",
-                    "  Stream #0:0: Video: mpeg4, yuv420p, 320x240, 25 fps\n"};
-    FakeRun encode; // 10 s of media at 5x
-    encode.pauseMs = 40;
-    for (int t = 1; t <= 10; ++t)
-        encode.pieces << QString("frame=%1 fps=125 size=1kB time=00:00:%2.00 bitrate=1k "
-                                 "speed=5x\r")
-                             .arg(t * 25)
-                             .arg(t, 2, 10, QChar('0'))
-                             .toUtf8();
-    encode.pieces.last().replace('\r', '\n');
-    QVERIFY(setWindowPlans(m_dir->path(), probe, encode));
+    QVERIFY(setScriptedFile(10, 5, 40)); // 10 s of media at 5x
     const QString first = m_dir->filePath("a.avi");
     const QString second = m_dir->filePath("b.avi");
     QVERIFY(writeFileBytes(first, "not read by the scripted encoder"));
@@ -324,20 +337,7 @@ void TestBatchStopAndNotice::statusLineBetweenFilesAndAfterAJoin()
 // of the first file's time left: the batch's outcome is shown in the line's own bold weight.
 void TestBatchStopAndNotice::outcomeBoldAfterADropDuringALaterProbe()
 {
-    FakeRun probe;
-    probe.pauseMs = 300;
-    probe.pieces = {"  Duration: 00:00:04.00, start: 0.000000, bitrate: 1 kb/s\n",
-                    "  Stream #0:0: Video: mpeg4, yuv420p, 320x240, 25 fps\n"};
-    FakeRun encode; // 4 s of media at 4x
-    encode.pauseMs = 60;
-    for (int t = 1; t <= 4; ++t)
-        encode.pieces << QString("frame=%1 fps=100 size=1kB time=00:00:0%2.00 bitrate=1k "
-                                 "speed=4x\r")
-                             .arg(t * 25)
-                             .arg(t)
-                             .toUtf8();
-    encode.pieces.last().replace('\r', '\n');
-    QVERIFY(setWindowPlans(m_dir->path(), probe, encode));
+    QVERIFY(setScriptedFile(4, 4, 60)); // 4 s of media at 4x
     QStringList files;
     for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
         files << m_dir->filePath(name);
