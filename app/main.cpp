@@ -4,10 +4,10 @@
 #include "app/MenuBar1.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "widgets/PngPicture.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QImageReader>
 #include <QPixmap>
 
 #include <cstdio>
@@ -16,13 +16,10 @@ namespace {
 
 QIcon applicationIcon()
 {
-    // Read as the PNG files they are, without guessing: a reader that may guess loads every
-    // image format plugin first (and their libraries) on the way to the first frame.
     QIcon icon;
     for (const int size : {48, 128, 256}) {
-        QImageReader reader(QStringLiteral(":/icons/trevalo-quelvane-%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
+        const QImage image =
+            tq::ReadPngPicture(QStringLiteral(":/icons/trevalo-quelvane-%1.png").arg(size));
         if (!image.isNull())
             icon.addPixmap(QPixmap::fromImage(image));
     }

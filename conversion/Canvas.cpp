@@ -1,10 +1,9 @@
 #include "conversion/Canvas.h"
 
 #include "settings/ResourcesFolder.h"
+#include "widgets/PngPicture.h"
 
 #include <QDir>
-#include <QFile>
-#include <QImageReader>
 #include <QPainter>
 
 #include <optional>
@@ -49,14 +48,7 @@ std::optional<QPixmap>& loadedImg2x()
 // A picture of the Resources folder; null when missing or unreadable.
 QPixmap resourcePicture(const QString& name)
 {
-    QFile file(QDir(ResourcesFolder()).filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QPixmap();
-    // PNG files, read without guessing: a reader that may guess loads every image format
-    // plugin first (and their libraries) on the way to the first frame.
-    QImageReader reader(&file, "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read()); // null image when unreadable
+    return QPixmap::fromImage(ReadPngPicture(QDir(ResourcesFolder()).filePath(name)));
 }
 } // namespace
 

@@ -59,8 +59,8 @@ void BatchFiles::addSource(const QString& path, const std::optional<FileIdentity
         m_lastFolderCanonical = QFileInfo(folder).canonicalFilePath();
     }
     m_places.insert(placeIn(info, m_lastFolderCanonical));
-    if (const std::optional<FileIdentity> id = identity ? identity : IdentityOf(path))
-        m_sourceFiles.insert(*id);
+    if (identity)
+        m_sourceFiles.insert(*identity);
 }
 
 void BatchFiles::addOutput(const QString& path)

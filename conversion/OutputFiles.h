@@ -5,7 +5,7 @@
 // that takes the output's name only once the run has succeeded.
 //
 //     BatchFiles files;                       // emptied at each accepted drop
-//     for (row : queue) files.addSource(row);
+//     for (row : queue) files.addSource(row, IdentityOf(row));
 //     output = UniqueOutput(OutputPathFor(...), [&](auto& p) { return files.taken(p); });
 //     files.addOutput(output);
 //     work = CreateWorkFile(output);          // the encoder writes here
@@ -29,8 +29,8 @@ class BatchFiles
 public:
     void clear();
     // A file queued in this batch: no output of the batch may land on it. identity: the file's,
-    // when known already (none: asked here).
-    void addSource(const QString& path, const std::optional<FileIdentity>& identity = {});
+    // as the caller found it (IdentityOf, or the drop's walk); none when nothing is there.
+    void addSource(const QString& path, const std::optional<FileIdentity>& identity);
     // An output named in this batch: no later output may take its name.
     void addOutput(const QString& path);
     // path names a source or an output of this batch: the same place (its folder compared

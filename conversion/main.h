@@ -194,8 +194,10 @@ private:
     // What the window shows of the engine's batch.
     void connectEngine();
     void showBatchStarted();
-    // Text for the console, which the batch's log file also takes.
+    // Text for the console, which the batch's log file also takes; kept text (each file's
+    // outcome, the summary) is never trimmed from the console.
     void showConsoleText(const QString& text);
+    void showKeptText(const QString& text);
     // The batch's files in the hidden list, and the position text.
     void showQueue(int index, int count);
     void showFileStarted(int index, int count);

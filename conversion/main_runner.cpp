@@ -14,10 +14,7 @@ void main::connectEngine()
     connect(m_engine, &BatchEngine::batchStarted, this, &main::showBatchStarted);
     connect(m_engine, &BatchEngine::queueGrew, this, &main::showQueue);
     connect(m_engine, &BatchEngine::consoleText, this, &main::showConsoleText);
-    connect(m_engine, &BatchEngine::keptText, m_OutputField, &ConsoleTextArea::appendKept);
-    // Each batch's whole text also goes to its log file, as it comes.
-    connect(m_engine, &BatchEngine::keptText, this,
-            [this](const QString& text) { m_log.appendKept(text); });
+    connect(m_engine, &BatchEngine::keptText, this, &main::showKeptText);
     connect(m_engine, &BatchEngine::bar, this, &main::showBar);
     connect(m_engine, &BatchEngine::fileStarted, this, &main::showFileStarted);
     connect(m_engine, &BatchEngine::fileEnded, this, &main::showFileEnded);
@@ -27,10 +24,17 @@ void main::connectEngine()
     connect(m_engine, &BatchEngine::encoderMissing, this, &main::encoderMissing);
 }
 
+// Each batch's whole text also goes to its log file, as it comes.
 void main::showConsoleText(const QString& text)
 {
     m_OutputField->appendText(text);
     m_log.append(text);
+}
+
+void main::showKeptText(const QString& text)
+{
+    m_OutputField->appendKept(text);
+    m_log.appendKept(text);
 }
 
 void main::showFileStarted(int index, int count)

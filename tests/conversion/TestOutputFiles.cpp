@@ -66,7 +66,7 @@ void TestOutputFiles::sameFileHowever()
     QVERIFY(QFile::link(dir.filePath("src/a.mp4"), dir.filePath("src/soft.mov")));
 
     BatchFiles files;
-    files.addSource(dir.filePath("src/a.mp4"));
+    files.addSource(dir.filePath("src/a.mp4"), IdentityOf(dir.filePath("src/a.mp4")));
     files.addOutput(dir.filePath("out/x.mov"));
     files.addOutput(dir.filePath("src/y.mov"));
     QCOMPARE(files.taken(dir.filePath(candidate)), taken);
@@ -87,7 +87,7 @@ void TestOutputFiles::cutNameThatIsTheSourceTakesTheNextNumber()
     QVERIFY(QFile::link(dir.filePath("src"), dir.filePath("dest")));
 
     BatchFiles files;
-    files.addSource(source);
+    files.addSource(source, IdentityOf(source));
     const QString cut = OutputPathFor(source, "mp4", dir.filePath("dest"));
     QCOMPARE(cut, dir.filePath("dest/" + name));
     const QString output =

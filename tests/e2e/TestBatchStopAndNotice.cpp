@@ -23,6 +23,18 @@
 using namespace tq;
 using namespace tq::test;
 
+namespace {
+
+// A test's rows in each interface language.
+void languageRows()
+{
+    QTest::addColumn<bool>("french");
+    QTest::newRow("English") << false;
+    QTest::newRow("French") << true;
+}
+
+} // namespace
+
 class TestBatchStopAndNotice : public QObject, public WindowFixture
 {
     Q_OBJECT
@@ -285,9 +297,7 @@ void TestBatchStopAndNotice::wrapperEncoderLeavesNoProcess()
 
 void TestBatchStopAndNotice::statusLineBetweenFilesAndAfterAJoin_data()
 {
-    QTest::addColumn<bool>("french");
-    QTest::newRow("English") << false;
-    QTest::newRow("French") << true;
+    languageRows();
 }
 
 // The status line of a two-file batch whose second file is dropped while the first is probed:
@@ -359,9 +369,7 @@ void TestBatchStopAndNotice::outcomeBoldAfterADropDuringALaterProbe()
 
 void TestBatchStopAndNotice::timeLeftFollowsTheEncoder_data()
 {
-    QTest::addColumn<bool>("french");
-    QTest::newRow("English") << false;
-    QTest::newRow("French") << true;
+    languageRows();
 }
 
 void TestBatchStopAndNotice::timeLeftFollowsTheEncoder()
