@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace tq {
 
 namespace {
@@ -180,15 +182,15 @@ void BatchEngine::NextFile()
         m_runner->Start(m_encoder, ProbeArguments(file.path));
         return;
     }
-    const Probed probed = *ahead;
-    if (!probed.text.isEmpty())
-        probeText(probed.text);
-    if (!probed.ended) {
+    if (!ahead->ended) {
+        // Its probe, shared with the files after it, is still under way (a few tenths of a
+        // second at most): the file waits for it, and its whole text is shown at its end.
         m_probeInView = true;
-        ahead->text.clear();
         return;
     }
+    const Probed probed = *ahead;
     m_probed.erase(ahead);
+    probeText(probed.text);
     probeEnded(probed.started);
 }
 
@@ -235,70 +237,111 @@ void BatchEngine::probeAhead()
     if (!m_active || !m_encoding || m_prober->IsRunning() || m_encoder.isEmpty())
         return;
     const int last = int(qMin<qsizetype>(m_queue.size() - 1, m_current + ProbeAhead));
+    QList<int> group;
+    QStringList sources;
     for (int index = m_current + 1; index <= last; ++index) {
         const QueuedFile& file = m_queue.at(index);
-        if (m_probed.contains(index) || file.problem != SourceProblem::None ||
+        if (file.problem != SourceProblem::None ||
             SourceProblemOf(file.path) != SourceProblem::None)
             continue;
-        m_probing = index;
+        if (m_probed.contains(index)) {
+            // The next file is probed already: the files after it wait, to be probed
+            // together when its turn comes.
+            if (m_probesShared && group.isEmpty())
+                return;
+            continue;
+        }
+        group << index;
+        sources << file.path;
         m_probed.insert(index, Probed());
-        m_prober->Start(m_encoder, ProbeArguments(file.path));
-        return;
+        if (!m_probesShared)
+            break;
     }
+    if (group.isEmpty())
+        return;
+    m_probeGroup = group;
+    m_probeText = SharedProbeText(sources);
+    m_prober->Start(m_encoder, ProbeArguments(sources));
 }
 
 void BatchEngine::proberData()
 {
-    const QString piece = m_prober->ReadAll();
-    if (m_probeInView && m_probing == m_current) {
-        probeText(piece);
-        return;
+    keepProbeText(m_probeText.Read(m_prober->ReadAll()));
+}
+
+void BatchEngine::keepProbeText(const QList<SharedProbeText::Piece>& pieces)
+{
+    for (const SharedProbeText::Piece& piece : pieces) {
+        // A file forgotten meanwhile (its turn came and it was gone) keeps nothing.
+        const auto probed = m_probed.find(m_probeGroup.value(piece.file, -1));
+        if (probed != m_probed.end())
+            probed->text += piece.text;
     }
-    Probed& probed = m_probed[m_probing];
-    // A probe prints a few kilobytes; text past a generous bound says nothing more worth
-    // keeping for later.
-    if (probed.text.size() < MaxProbeText)
-        probed.text += piece.left(MaxProbeText - probed.text.size());
 }
 
 void BatchEngine::proberCompleted()
 {
-    const int index = m_probing;
-    m_probing = -1;
-    if (m_probeInView && index == m_current) {
+    keepProbeText(m_probeText.Read(m_prober->ReadAll()));
+    keepProbeText(m_probeText.Finish(m_probeTrailer));
+    if (const std::optional<QString> trailer = m_probeText.Trailer())
+        m_probeTrailer = trailer;
+    const QList<int> group = std::exchange(m_probeGroup, {});
+    const bool started = m_prober->Started();
+    bool anyWhole = false;
+    for (int at = 0; at < group.size(); ++at) {
+        const int index = group.at(at);
+        const bool whole = m_probeText.Whole(at);
+        anyWhole = anyWhole || whole;
+        const auto probed = m_probed.find(index);
+        if (probed == m_probed.end())
+            continue;
+        // A file the run did not reach, or whose text it left unfinished, is probed again.
+        if (!whole) {
+            m_probed.erase(probed);
+            continue;
+        }
+        probed->ended = true;
+        probed->started = started;
+        // The file's length, known ahead, makes the batch's time left.
+        ConsoleProgress reader;
+        reader.StartFile();
+        reader.ProbeText(probed->text);
+        reader.StartEncode();
+        m_clock.SetLengthOf(index, reader.Total());
+    }
+    // A shared run that gave no file whole (an encoder that prints otherwise): from now on
+    // each file is probed alone, which always ends whole.
+    if (!anyWhole && group.size() > 1)
+        m_probesShared = false;
+
+    if (m_probeInView) {
         m_probeInView = false;
-        probeText(m_prober->ReadAll());
-        m_probed.remove(index);
-        probeEnded(m_prober->Started());
+        const auto probed = m_probed.find(m_current);
+        if (probed == m_probed.end()) {
+            // The waiting file's text was not whole: its probe runs again, alone, in view.
+            m_runner->Start(m_encoder, ProbeArguments(m_queue.at(m_current).path));
+            return;
+        }
+        const Probed text = *probed;
+        m_probed.erase(probed);
+        probeText(text.text);
+        probeEnded(text.started);
         return;
     }
-    proberData();
-    Probed& probed = m_probed[index];
-    probed.ended = true;
-    probed.started = m_prober->Started();
-    // The file's length, known ahead, makes the batch's time left.
-    ConsoleProgress reader;
-    reader.StartFile();
-    reader.ProbeText(probed.text);
-    reader.StartEncode();
-    m_clock.SetLengthOf(index, reader.Total());
     probeAhead();
 }
 
 void BatchEngine::forgetProbeOf(int index)
 {
-    if (m_probing == index) {
-        m_prober->Abandon();
-        m_probing = -1;
-        m_probeInView = false;
-    }
+    // A shared run goes on for the other files; what it says of this one is not kept.
     m_probed.remove(index);
 }
 
 void BatchEngine::stopProbesAhead()
 {
     m_prober->Abandon();
-    m_probing = -1;
+    m_probeGroup.clear();
+    m_probeText = SharedProbeText();
     m_probeInView = false;
     m_probed.clear();
 }

@@ -18,14 +18,15 @@
 //
 // The queue only grows: files added during a batch join its end, whatever the batch is doing,
 // except files already in it (the same file: device and inode). One encode run at a time; the
-// probe runs of the next files (they read only the headers) run beside it, one at a time, and
-// their text is shown at each file's turn, so the console reads file by file as though each
-// probe ran then.
+// next files are probed beside it (a probe reads only the headers), several in one run of the
+// encoder, whose start is nearly all a probe's cost; each file's text is shown at its turn,
+// so the console reads file by file as though each probe ran then, alone.
 
 #include "conversion/BatchClock.h"
 #include "conversion/ConsoleProgress.h"
 #include "conversion/DropIntake.h"
 #include "conversion/OutputFiles.h"
+#include "conversion/SharedProbeText.h"
 #include "conversion/WorkFiles.h"
 
 #include <QElapsedTimer>
@@ -67,8 +68,9 @@ public:
     };
     Q_ENUM(Outcome)
 
-    // Files whose probe runs ahead, beside the current file's encode run.
-    static constexpr int ProbeAhead = 8;
+    // How far ahead of the current file its followers are probed, beside its encode run, in
+    // one run of the encoder.
+    static constexpr int ProbeAhead = 16;
 
     // runner: the process runner to use (the window's own control); the engine makes its own
     // when there is none. Either way the engine alone starts and stops its runs.
@@ -77,7 +79,12 @@ public:
 
     // The interface language of the console's lines, and the encoder program.
     void setLanguage(bool french) { m_french = french; }
-    void setEncoder(const QString& program) { m_encoder = program; }
+    void setEncoder(const QString& program)
+    {
+        m_encoder = program;
+        m_probesShared = true;
+        m_probeTrailer.reset();
+    }
     QString encoder() const { return m_encoder; }
 
     // Starts a batch of files for target, or, while a batch runs, appends the files to it
@@ -152,10 +159,13 @@ private:
     // The current file's probe: its text, and its end (started: the encoder could be run).
     void probeText(const QString& piece);
     void probeEnded(bool started);
-    // Starts the probe run of the next file not yet probed, within ProbeAhead files of the
-    // current one, while an encode run is under way and no other probe runs.
+    // While an encode run is under way and no other probe runs, and the next file is not
+    // probed yet: one probe run for it and the files after it not yet probed, within
+    // ProbeAhead files of the current one (or for it alone, where shared runs are not
+    // understood).
     void probeAhead();
     void proberData();
+    void keepProbeText(const QList<SharedProbeText::Piece>& pieces);
     void proberCompleted();
     void forgetProbeOf(int index);
     void stopProbesAhead();
@@ -183,10 +193,16 @@ private:
         bool ended = false;
         bool started = false;
     };
-    static constexpr qsizetype MaxProbeText = 256 * 1024;
     QHash<int, Probed> m_probed;
-    int m_probing = -1;         // the file whose probe the prober runs
-    bool m_probeInView = false; // ... which is the current file: its text goes on in view
+    QList<int> m_probeGroup;     // the files the prober's run probes, in its order
+    SharedProbeText m_probeText; // ... its text, cut into theirs
+    // The current file's turn came while its probe ran ahead: it waits for the run's end.
+    bool m_probeInView = false;
+    // Whether the encoder's shared probe runs are understood: off, for this encoder, after one
+    // gave no file whole (each file is then probed alone). And the closing text of a shared
+    // run that went through all its files.
+    bool m_probesShared = true;
+    std::optional<QString> m_probeTrailer;
     bool m_french = false;
     QString m_encoder;
 

@@ -122,6 +122,14 @@ QStringList ProbeArguments(const QString& source)
     return {QStringLiteral("-y"), QStringLiteral("-i"), source};
 }
 
+QStringList ProbeArguments(const QStringList& sources)
+{
+    QStringList arguments{QStringLiteral("-y")};
+    for (const QString& source : sources)
+        arguments << QStringLiteral("-i") << source;
+    return arguments;
+}
+
 namespace {
 
 using Fields = SourcePicture::Fields;

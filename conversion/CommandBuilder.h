@@ -89,6 +89,8 @@ struct SourcePicture
 
 // The probe run's arguments: {"-y", "-i", source}.
 QStringList ProbeArguments(const QString& source);
+// One probe run for several files: {"-y", "-i", a, "-i", b, ...}.
+QStringList ProbeArguments(const QStringList& sources);
 
 // The format's own arguments, as the words a shell makes of the format's argument text.
 // level is the ProRes profile number (0, 2 or 3); the other formats ignore it. picture is what

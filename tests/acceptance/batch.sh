@@ -116,13 +116,30 @@ for folder in "$resources"/10[67]; do
     rm -f "$folder/ffmpeg"
     cat >"$folder/ffmpeg" <<EOF
 #!/bin/sh
-# The real encoder; each run written down, a probe run held while the hold file exists.
+# The real encoder; each run written down, a probe run held while the hold file exists. A
+# probe run is "-y" then "-i source" pairs only (one run may probe several files: a line each).
 runs=$(printf %q "$runs") hold=$(printf %q "$work/hold")
-kind=encode source= previous=
-[ \$# = 3 ] && [ "\$1" = -y ] && [ "\$2" = -i ] && kind=probe
-for argument; do [ "\$previous" = -i ] && source=\$argument; previous=\$argument; done
-[ -n "\$source" ] && printf '%s %s\\n' "\$kind" "\$source" >>"\$runs"
-if [ \$kind = probe ]; then while [ -e "\$hold" ]; do sleep 0.05; done; fi
+kind=probe source= sources= previous= count=0
+[ "\$1" = -y ] || kind=encode
+for argument; do
+    count=\$((count + 1))
+    [ \$((count % 2)) = 0 ] && [ "\$argument" != -i ] && kind=encode
+    if [ "\$previous" = -i ]; then
+        source=\$argument
+        sources="\$sources\$argument
+"
+    fi
+    previous=\$argument
+done
+[ \$count -ge 3 ] && [ \$((count % 2)) = 1 ] || kind=encode
+if [ \$kind = probe ]; then
+    printf '%s' "\$sources" | while IFS= read -r source; do
+        printf 'probe %s\\n' "\$source" >>"\$runs"
+    done
+    while [ -e "\$hold" ]; do sleep 0.05; done
+elif [ -n "\$source" ]; then
+    printf 'encode %s\\n' "\$source" >>"\$runs"
+fi
 exec $(printf %q "$ffmpeg") "\$@"
 EOF
     chmod +x "$folder/ffmpeg"

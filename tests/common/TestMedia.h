@@ -42,19 +42,33 @@ inline bool haveEncoder()
            !qEnvironmentVariable("TQ_FFPROBE").isEmpty();
 }
 
-// The real encoder behind a script, written into folder as "ffmpeg", that holds the probe of
-// any source named slowName for a minute (a probe waiting on a slow disk or network share).
-// The script becomes the held process (exec), so stopping it leaves nothing behind. Empty
-// when the script cannot be written.
+// The real encoder behind a script, written into folder as "ffmpeg", that holds any probe run
+// of a source named slowName (alone, or with other files) for a minute (a probe waiting on a
+// slow disk or network share). The script becomes the held process (exec), so stopping it
+// leaves nothing behind. Empty when the script cannot be written.
 inline QString encoderWithSlowProbe(const QString& folder, const QString& slowName)
 {
     const QString script = QDir(folder).filePath(QStringLiteral("ffmpeg"));
     QFile file(script);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
-    file.write("#!/bin/sh\nif [ $# -le 3 ] && [ \"${3##*/}\" = '" + slowName.toUtf8() +
-               "' ]; then\n    exec sleep 60\nfi\nexec '" + QFile::encodeName(ffmpegProgram()) +
-               "' \"$@\"\n");
+    // A probe run is "-y" followed by "-i source" pairs only.
+    file.write("#!/bin/sh\n"
+               "held() {\n"
+               "    [ \"$1\" = -y ] || return 1\n"
+               "    shift\n"
+               "    slow=1\n"
+               "    while [ $# -ge 2 ] && [ \"$1\" = -i ]; do\n"
+               "        [ \"${2##*/}\" = '" +
+               slowName.toUtf8() +
+               "' ] && slow=0\n"
+               "        shift 2\n"
+               "    done\n"
+               "    [ $# -eq 0 ] && return $slow\n"
+               "    return 1\n"
+               "}\n"
+               "if held \"$@\"; then\n    exec sleep 60\nfi\nexec '" +
+               QFile::encodeName(ffmpegProgram()) + "' \"$@\"\n");
     file.close();
     if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return QString();

@@ -7,15 +7,23 @@
 #   args FILE          append every argument, one a line, to FILE
 #   exit STATUS        end with this exit status
 #   signal NAME        end by this signal (SEGV: a crash)
-# The plan is "--plan FILE" when given first; otherwise TQ_FAKE_PROBE_PLAN for a run of at
-# most three arguments ("-y -i source"), TQ_FAKE_ENCODE_PLAN for a longer one, falling back
-# to TQ_FAKE_PLAN.
+# The plan is "--plan FILE" when given first; otherwise TQ_FAKE_PROBE_PLAN for a probe run
+# ("-y -i source", or "-y -i a -i b ..." for several files, whose plan is then followed once,
+# as for one), TQ_FAKE_ENCODE_PLAN for any other, falling back to TQ_FAKE_PLAN.
+probe_run() {
+    [ "$1" = "-y" ] && [ $# -ge 3 ] || return 1
+    shift
+    while [ $# -gt 0 ]; do
+        [ "$1" = "-i" ] && [ $# -ge 2 ] || return 1
+        shift 2
+    done
+}
 if [ "$1" = "--plan" ]; then
     plan=$2
     shift 2
-elif [ $# -le 3 ] && [ -n "$TQ_FAKE_PROBE_PLAN" ]; then
+elif probe_run "$@" && [ -n "$TQ_FAKE_PROBE_PLAN" ]; then
     plan=$TQ_FAKE_PROBE_PLAN
-elif [ $# -gt 3 ] && [ -n "$TQ_FAKE_ENCODE_PLAN" ]; then
+elif ! probe_run "$@" && [ -n "$TQ_FAKE_ENCODE_PLAN" ]; then
     plan=$TQ_FAKE_ENCODE_PLAN
 else
     plan=$TQ_FAKE_PLAN

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "conversion/BatchEngine.h"
+#include "conversion/CommandBuilder.h"
 #include "conversion/WinShellRunner.h"
 
 #include "FakeEncoder.h"
@@ -82,6 +83,7 @@ private slots:
     void encoderGoneSaidOnce();
     void missingEncoderIsSaid();
     void incompleteRunKeepsTheEarlierOutput();
+    void nextFilesProbedInOneRun();
 
 private:
     QTemporaryDir m_clips;
@@ -348,6 +350,66 @@ void TestBatchEngine::incompleteRunKeepsTheEarlierOutput()
     QVERIFY2(seen.console.contains("Output shorter than its source (5.0 s of 10.0 s), kept as it "
                                    "is: " + incomplete + "\n[Incomplete]"),
              qPrintable(seen.console));
+}
+
+void TestBatchEngine::nextFilesProbedInOneRun()
+{
+    // The real encoder behind a script that notes the sources of each probe run.
+    const QString runs = m_dir->filePath("probes.log");
+    const QString encoder = m_dir->filePath("ffmpeg");
+    // A probe run is "-y" followed by "-i source" pairs only.
+    QVERIFY(writeFileBytes(encoder, "#!/bin/sh\n"
+                                    "probe() {\n"
+                                    "    [ \"$1\" = -y ] || return 1\n"
+                                    "    shift\n"
+                                    "    while [ $# -ge 2 ] && [ \"$1\" = -i ]; do shift 2; done\n"
+                                    "    [ $# -eq 0 ]\n"
+                                    "}\n"
+                                    "probe \"$@\" && printf '%s\\n' \"$*\" >> '" +
+                                        QFile::encodeName(runs) + "'\nexec '" +
+                                        QFile::encodeName(ffmpegProgram()) + "' \"$@\"\n"));
+    QVERIFY(QFile::setPermissions(encoder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // A file the encoder cannot open among them: its run stops there.
+    QStringList sources;
+    for (const char* name : {"a.avi", "notes.avi", "b.avi", "c.avi", "d.avi"})
+        sources << m_dir->filePath(name);
+    for (const QString& source : sources)
+        if (!source.endsWith("notes.avi"))
+            QVERIFY(QFile::copy(m_clip, source));
+    QVERIFY(writeFileBytes(sources[1], "not a video"));
+
+    BatchEngine engine;
+    engine.setEncoder(encoder);
+    Recorder seen(engine);
+    QSignalSpy ended(&engine, &BatchEngine::batchEnded);
+    engine.add(queued(sources), {QStringLiteral("mp4"), 0, QString()});
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(seen.events.last(), QString("batch 4 1"));
+
+    // The first file alone; beside its encode, the other four in one run, which stops at the
+    // file it cannot open; the three after it in one more.
+    const QString d = m_dir->path() + '/';
+    QCOMPARE(QString::fromUtf8(fileBytes(runs)).split('\n', Qt::SkipEmptyParts),
+             QStringList({"-y -i " + d + "a.avi",
+                          "-y -i " + d + "notes.avi -i " + d + "b.avi -i " + d + "c.avi -i " + d +
+                              "d.avi",
+                          "-y -i " + d + "b.avi -i " + d + "c.avi -i " + d + "d.avi"}));
+
+    // Each file's part of the console begins with exactly what a probe of it alone prints.
+    static const QRegularExpression address(QStringLiteral("@ 0x[0-9a-f]+"));
+    static const QRegularExpression mark(QStringLiteral("\\[(Completed|Failed)\\]"));
+    const QStringList parts = QString(seen.console).replace(address, "@ 0x").split(mark);
+    // (The summary after the last file names the failed one with its mark again.)
+    QVERIFY2(parts.size() > sources.size(), qPrintable(seen.console));
+    for (int file = 0; file < sources.size(); ++file) {
+        QProcess alone;
+        alone.setProcessChannelMode(QProcess::MergedChannels);
+        alone.start(ffmpegProgram(), ProbeArguments(sources[file]));
+        QVERIFY(alone.waitForFinished(30000));
+        const QString probe = QString::fromUtf8(alone.readAll()).replace(address, "@ 0x");
+        QVERIFY2(probe.contains("Input #0") == (file != 1), qPrintable(probe));
+        QCOMPARE(parts[file].left(probe.size()).split('\n'), probe.split('\n'));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBatchEngine)
