@@ -82,11 +82,13 @@ Clock::duration threadCpuTime()
 struct Cost
 {
     double wall = 0, cpu = 0; // cpu: this process and its encoder runs together
+    double own = 0;           // ... of which this process alone (the window, or the loop)
 
     Cost& operator+=(const Cost& other)
     {
         wall += other.wall;
         cpu += other.cpu;
+        own += other.own;
         return *this;
     }
 };
@@ -182,12 +184,12 @@ Cost throughWindow(const QStringList& clips, const Target& target)
     else if (target.mode == QLatin1String("dv"))
         window.Rad3()->click();
     window.level = target.level;
-    const double cpu = cpuNow();
+    const double cpu = cpuNow(), own = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     dropOn(window, clips);
     waitForBatchEnd(window);
-    const Cost cost{timer.nsecsElapsed() / 1e9, cpuNow() - cpu};
+    const Cost cost{timer.nsecsElapsed() / 1e9, cpuNow() - cpu, cpuSeconds(RUSAGE_SELF) - own};
     if (window.failedInBatch() != 0)
         std::printf("  (the window's batch had %d failures)\n", window.failedInBatch());
     tq::main::destroyInstance();
@@ -226,7 +228,7 @@ QList<QStringList> encodeArgumentsFor(const QStringList& clips, const Target& ta
 // probe run the window makes, so that the two runs per file are compared like for like.
 Cost direct(const QStringList& clips, const QList<QStringList>& encodes, bool withProbes)
 {
-    const double cpu = cpuNow();
+    const double cpu = cpuNow(), own = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     for (qsizetype i = 0; i < clips.size(); ++i) {
@@ -234,7 +236,7 @@ Cost direct(const QStringList& clips, const QList<QStringList>& encodes, bool wi
             runOf(tq::ProbeArguments(clips.at(i)));
         runOf(encodes.at(i));
     }
-    return {timer.nsecsElapsed() / 1e9, cpuNow() - cpu};
+    return {timer.nsecsElapsed() / 1e9, cpuNow() - cpu, cpuSeconds(RUSAGE_SELF) - own};
 }
 
 long vmHwmKb()
@@ -302,8 +304,10 @@ void overheadOfTheWindow(const QString& folder, int rounds, int count, int secon
                 "round %.3f\n",
                 window.wall, plain.wall, window.wall / plain.wall, ratios[ratios.size() / 2]);
     std::printf("  CPU time, window with its encoder runs against the direct runs: %.2f s / "
-                "%.2f s, ratio %.3f\n",
-                window.cpu, plain.cpu, window.cpu / plain.cpu);
+                "%.2f s, ratio %.3f; the window's process alone %.1f ms a file (the loop that "
+                "runs the encodes by hand %.1f ms)\n",
+                window.cpu, plain.cpu, window.cpu / plain.cpu, window.own * 1000 / count / rounds,
+                plain.own * 1000 / count / rounds);
     std::printf("  the same probe and encode runs started directly: %.2f s (CPU %.2f s); the "
                 "window against them %.3f (CPU %.3f), the probe runs alone add %.3f\n",
                 probed.wall, probed.cpu, window.wall / probed.wall, window.cpu / probed.cpu,
