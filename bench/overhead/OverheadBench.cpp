@@ -9,9 +9,9 @@
 //     separates the window's own cost from that of the probe runs.
 // (b) The console under a long encode run: this program, started by the window as its
 //     encoder, prints 100,000 progress lines in ffmpeg-sized pieces (1 to 256 bytes each,
-//     paced so that they arrive as pieces); every call of the batch engine's WinShell_DataAvailable is timed.
-//     Prints the time per 1,000 lines at the start, half-way and at the end, the longest single
-//     call (target under 16 ms, one frame) and the peak memory (VmHWM). Wall times on a busy
+//     paced so that they arrive as pieces); every call of the batch engine's WinShell_DataAvailable
+//     is timed. Prints the time per 1,000 lines at the start, half-way and at the end, the longest
+//     single call (target under 16 ms, one frame) and the peak memory (VmHWM). Wall times on a busy
 //     machine hold other processes' turns; the thread's CPU time beside them does not.
 //
 //     bench_overhead [rounds] [lines] [sets] [formats]
@@ -28,9 +28,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeData>
@@ -42,6 +42,7 @@
 #include <unistd.h>
 
 #include "bench/ProgressText.h"
+#include "conversion/BatchEngine.h"
 #include "conversion/CommandBuilder.h"
 #include "conversion/ConsoleProgress.h"
 #include "conversion/main.h"
@@ -141,17 +142,26 @@ void dropOn(tq::main& window, const QStringList& paths)
     QApplication::sendEvent(target, &drop);
 }
 
-// Runs the event loop until the window's batch has ended.
+// Runs the event loop until the window's batch has ended and the window has shown its end.
+// Told by the engine, not found by polling: a poll's wake-ups would be counted as the window's.
 void waitForBatchEnd(tq::main& window)
 {
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!window.WinShell()->IsRunning() && !window.engine()->processing() && window.nfo()->isVisible())
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
+    const auto ended = [&] {
+        return !window.WinShell()->IsRunning() && !window.engine()->processing() &&
+               window.nfo()->isVisible();
+    };
+    // Queued: the window's own handlers of the batch's end have run when it comes.
+    QObject::connect(window.engine(), &tq::BatchEngine::batchEnded, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(window.engine(), &tq::BatchEngine::batchStopped, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    // And a slow look, should the window show its end after the engine's word.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, &QEventLoop::quit);
+    look.start(250);
+    while (!ended())
+        loop.exec();
 }
 
 tq::main& freshWindow(const QString& encoder)
@@ -347,8 +357,8 @@ void consoleUnderALongRun(const QString& folder, int lines)
         const Clock::time_point start = Clock::now();
         window.engine()->WinShell_DataAvailable();
         const Clock::duration took = Clock::now() - start;
-        calls.push_back(
-            {took, threadCpuTime() - cpuStart, std::llround(window.engine()->progress().Time() / 0.04)});
+        calls.push_back({took, threadCpuTime() - cpuStart,
+                         std::llround(window.engine()->progress().Time() / 0.04)});
     });
 
     QElapsedTimer timer;
@@ -432,8 +442,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(0, std::atoi(argv[1])) : 2;
     // 0 lines leaves out (b).
-    const int lines = argc > 2 ? (std::atoi(argv[2]) <= 0 ? 0 : std::max(2000, std::atoi(argv[2])))
-                               : 100000;
+    const int lines =
+        argc > 2 ? (std::atoi(argv[2]) <= 0 ? 0 : std::max(2000, std::atoi(argv[2]))) : 100000;
 
     QTemporaryDir folder;
     QTemporaryDir resources;
