@@ -178,14 +178,20 @@ void BatchEngine::NextFile()
     // though it ran now, and the encode follows at once; a probe still under way goes on in
     // view.
     const auto ahead = m_probed.find(m_current);
-    if (ahead == m_probed.end()) {
-        m_runner->Start(m_encoder, ProbeArguments(file.path));
-        return;
-    }
-    if (!ahead->ended) {
+    if (ahead != m_probed.end() && !ahead->ended) {
         // Its probe, shared with the files after it, is still under way (a few tenths of a
         // second at most): the file waits for it, and its whole text is shown at its end.
         m_probeInView = true;
+        return;
+    }
+    probeCurrent();
+}
+
+void BatchEngine::probeCurrent()
+{
+    const auto ahead = m_probed.find(m_current);
+    if (ahead == m_probed.end()) {
+        m_runner->Start(m_encoder, ProbeArguments(m_queue.at(m_current).path));
         return;
     }
     const Probed probed = *ahead;
@@ -315,17 +321,10 @@ void BatchEngine::proberCompleted()
         m_probesShared = false;
 
     if (m_probeInView) {
+        // The waiting file's text is shown; where it was not whole, its probe runs again,
+        // alone, in view.
         m_probeInView = false;
-        const auto probed = m_probed.find(m_current);
-        if (probed == m_probed.end()) {
-            // The waiting file's text was not whole: its probe runs again, alone, in view.
-            m_runner->Start(m_encoder, ProbeArguments(m_queue.at(m_current).path));
-            return;
-        }
-        const Probed text = *probed;
-        m_probed.erase(probed);
-        probeText(text.text);
-        probeEnded(text.started);
+        probeCurrent();
         return;
     }
     probeAhead();

@@ -158,6 +158,9 @@ private:
     void NextFile();
     // The current file's probe: its text, and its end (started: the encoder could be run).
     void probeText(const QString& piece);
+    // The current file's probe: the text its probe ahead gave, shown with its end, or, with
+    // none, a probe run of its own, in view.
+    void probeCurrent();
     void probeEnded(bool started);
     // While an encode run is under way and no other probe runs, and the next file is not
     // probed yet: one probe run for it and the files after it not yet probed, within

@@ -119,7 +119,7 @@ QString UniqueOutput(const QString& output, const std::function<bool(const QStri
 
 QStringList ProbeArguments(const QString& source)
 {
-    return {QStringLiteral("-y"), QStringLiteral("-i"), source};
+    return ProbeArguments(QStringList{source});
 }
 
 QStringList ProbeArguments(const QStringList& sources)

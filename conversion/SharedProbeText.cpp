@@ -49,15 +49,20 @@ bool Indented(const QString& line)
 } // namespace
 
 SharedProbeText::SharedProbeText(const QStringList& sources)
-    : m_sources(sources), m_files(int(sources.size())), m_begun(m_files, false),
-      m_given(m_files, 0), m_whole(m_files, false), m_named(m_files, false)
+    : m_sources(sources), m_given(files(), 0), m_whole(files(), false), m_named(files(), false)
 {
+}
+
+bool SharedProbeText::ranToEnd() const
+{
+    return m_finished && m_file == files() - 1 &&
+           (m_state == State::Block || m_state == State::After);
 }
 
 QList<SharedProbeText::Piece> SharedProbeText::Read(const QString& piece)
 {
     QList<Piece> out;
-    if (m_finished || m_files == 0)
+    if (m_finished || files() == 0)
         return out;
     m_pending += piece;
     qsizetype from = 0;
@@ -78,19 +83,18 @@ QList<SharedProbeText::Piece> SharedProbeText::Read(const QString& piece)
 QList<SharedProbeText::Piece> SharedProbeText::Finish(const std::optional<QString>& knownTrailer)
 {
     QList<Piece> out;
-    if (m_finished || m_files == 0)
+    if (m_finished || files() == 0)
         return out;
     if (!m_pending.isEmpty())
         line(m_pending, out);
     m_pending.clear();
     m_finished = true;
-    const int last = m_files - 1;
+    const int last = files() - 1;
     // A file whose turn came gets the banner even when nothing else was said of it.
     give(m_file, QString(), out);
 
-    m_ranToEnd = m_file == last && (m_state == State::Block || m_state == State::After);
     // A run for one file is that file's own run, whatever it said.
-    if (m_ranToEnd || m_files == 1) {
+    if (ranToEnd() || last == 0) {
         for (int file = 0; file < last; ++file)
             give(file, m_trailer, out);
         m_whole.fill(true);
@@ -112,12 +116,12 @@ QList<SharedProbeText::Piece> SharedProbeText::Finish(const std::optional<QStrin
 
 bool SharedProbeText::Whole(int file) const
 {
-    return file >= 0 && file < m_files && m_whole.at(file);
+    return file >= 0 && file < files() && m_whole.at(file);
 }
 
 std::optional<QString> SharedProbeText::Trailer() const
 {
-    if (!m_ranToEnd)
+    if (!ranToEnd())
         return std::nullopt;
     return m_trailer;
 }
@@ -147,7 +151,7 @@ void SharedProbeText::line(const QString& text, QList<Piece>& out)
             return;
         }
         // The block has ended: the next file's text begins, or the run's closing text.
-        if (m_file + 1 < m_files) {
+        if (m_file + 1 < files()) {
             m_file += 1;
             m_state = State::Before;
         } else {
@@ -172,12 +176,8 @@ void SharedProbeText::line(const QString& text, QList<Piece>& out)
 
 void SharedProbeText::give(int file, const QString& text, QList<Piece>& out)
 {
-    QString piece;
-    if (!m_begun.at(file)) {
-        m_begun[file] = true;
-        piece = m_banner;
-    }
-    piece += text;
+    // The banner opens each file's text (nothing given yet: its text has not begun).
+    QString piece = m_given.at(file) == 0 ? m_banner + text : text;
     if (!m_named.at(file) && !m_sources.at(file).isEmpty() && text.contains(m_sources.at(file)))
         m_named[file] = true;
     const qsizetype room = MaxFileText - m_given.at(file);

@@ -63,20 +63,20 @@ private:
     };
     void line(const QString& text, QList<Piece>& out);
     void give(int file, const QString& text, QList<Piece>& out);
+    int files() const { return int(m_sources.size()); }
+    // The run printed its last file's block.
+    bool ranToEnd() const;
 
     QStringList m_sources;
-    int m_files = 0;
     int m_file = 0;
     State m_state = State::Start;
     QString m_pending;
     QString m_banner;
     QString m_trailer;
-    QList<bool> m_begun;
     QList<qsizetype> m_given;
     QList<bool> m_whole;
     QList<bool> m_named; // a line given to the file holds its path
     bool m_finished = false;
-    bool m_ranToEnd = false;
 };
 
 } // namespace tq

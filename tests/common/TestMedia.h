@@ -42,37 +42,37 @@ inline bool haveEncoder()
            !qEnvironmentVariable("TQ_FFPROBE").isEmpty();
 }
 
-// The real encoder behind a script, written into folder as "ffmpeg", that holds any probe run
-// of a source named slowName (alone, or with other files) for a minute (a probe waiting on a
-// slow disk or network share). The script becomes the held process (exec), so stopping it
-// leaves nothing behind. Empty when the script cannot be written.
-inline QString encoderWithSlowProbe(const QString& folder, const QString& slowName)
+// The real encoder behind a script, written into folder as "ffmpeg", that first runs the shell
+// lines onProbe for a probe run ("-y" followed by "-i source" pairs only; one run may probe
+// several files), with the run's arguments as "$@". The script then becomes the encoder
+// (exec), so stopping it leaves nothing behind. Empty when the script cannot be written.
+inline QString encoderWithProbeHook(const QString& folder, const QByteArray& onProbe)
 {
     const QString script = QDir(folder).filePath(QStringLiteral("ffmpeg"));
     QFile file(script);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
-    // A probe run is "-y" followed by "-i source" pairs only.
     file.write("#!/bin/sh\n"
-               "held() {\n"
+               "probe() {\n"
                "    [ \"$1\" = -y ] || return 1\n"
                "    shift\n"
-               "    slow=1\n"
-               "    while [ $# -ge 2 ] && [ \"$1\" = -i ]; do\n"
-               "        [ \"${2##*/}\" = '" +
-               slowName.toUtf8() +
-               "' ] && slow=0\n"
-               "        shift 2\n"
-               "    done\n"
-               "    [ $# -eq 0 ] && return $slow\n"
-               "    return 1\n"
+               "    while [ $# -ge 2 ] && [ \"$1\" = -i ]; do shift 2; done\n"
+               "    [ $# -eq 0 ]\n"
                "}\n"
-               "if held \"$@\"; then\n    exec sleep 60\nfi\nexec '" +
-               QFile::encodeName(ffmpegProgram()) + "' \"$@\"\n");
+               "if probe \"$@\"; then\n" +
+               onProbe + "\nfi\nexec '" + QFile::encodeName(ffmpegProgram()) + "' \"$@\"\n");
     file.close();
     if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return QString();
     return script;
+}
+
+// The real encoder behind a script that holds any probe run of a source named slowName (alone,
+// or with other files) for a minute (a probe waiting on a slow disk or network share).
+inline QString encoderWithSlowProbe(const QString& folder, const QString& slowName)
+{
+    return encoderWithProbeHook(folder, "for a; do [ \"${a##*/}\" = '" + slowName.toUtf8() +
+                                            "' ] && exec sleep 60; done");
 }
 
 // Runs program with arguments to its end; returns the merged output, or a null array when

@@ -356,19 +356,9 @@ void TestBatchEngine::nextFilesProbedInOneRun()
 {
     // The real encoder behind a script that notes the sources of each probe run.
     const QString runs = m_dir->filePath("probes.log");
-    const QString encoder = m_dir->filePath("ffmpeg");
-    // A probe run is "-y" followed by "-i source" pairs only.
-    QVERIFY(writeFileBytes(encoder, "#!/bin/sh\n"
-                                    "probe() {\n"
-                                    "    [ \"$1\" = -y ] || return 1\n"
-                                    "    shift\n"
-                                    "    while [ $# -ge 2 ] && [ \"$1\" = -i ]; do shift 2; done\n"
-                                    "    [ $# -eq 0 ]\n"
-                                    "}\n"
-                                    "probe \"$@\" && printf '%s\\n' \"$*\" >> '" +
-                                        QFile::encodeName(runs) + "'\nexec '" +
-                                        QFile::encodeName(ffmpegProgram()) + "' \"$@\"\n"));
-    QVERIFY(QFile::setPermissions(encoder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString encoder = encoderWithProbeHook(
+        m_dir->path(), "printf '%s\\n' \"$*\" >> '" + QFile::encodeName(runs) + "'");
+    QVERIFY(!encoder.isEmpty());
     // A file the encoder cannot open among them: its run stops there.
     QStringList sources;
     for (const char* name : {"a.avi", "notes.avi", "b.avi", "c.avi", "d.avi"})
