@@ -7,24 +7,62 @@
 #include "widgets/PngPicture.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
-QIcon applicationIcon()
+QIcon applicationIcon(std::initializer_list<int> sizes)
 {
     QIcon icon;
-    for (const int size : {48, 128, 256}) {
-        const QImage image =
+    for (const int size : sizes) {
+        QImage image =
             tq::ReadPngPicture(QStringLiteral(":/icons/trevalo-quelvane-%1.png").arg(size));
         if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
+            icon.addPixmap(QPixmap::fromImage(std::move(image)));
     }
     return icon;
 }
+
+// Calls done once, after the window's first frame: on the first paint's return to the event
+// loop, or after a second if no paint comes (a window started minimized).
+class AfterFirstFrame : public QObject
+{
+public:
+    AfterFirstFrame(QWidget* window, std::function<void()> done)
+        : QObject(window), m_done(std::move(done))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(1000, this, &AfterFirstFrame::finish);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, &AfterFirstFrame::finish);
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        if (m_done)
+            std::exchange(m_done, nullptr)();
+        deleteLater();
+    }
+
+    std::function<void()> m_done;
+};
 
 } // namespace
 
@@ -64,7 +102,10 @@ int main(int argc, char* argv[])
         break;
     }
 
-    QApplication::setWindowIcon(applicationIcon());
+    // The window manager's title bar and task bar take the 48-pixel icon; the larger ones,
+    // most of the icon's cost (read, converted and sent to the display), come after the
+    // first frame.
+    QApplication::setWindowIcon(applicationIcon({48}));
     tq::App& app = tq::App::instance();
     app.Constructor();
 #ifdef Q_OS_MACOS
@@ -78,6 +119,8 @@ int main(int argc, char* argv[])
     app.Event_Open();
     tq::main& window = tq::main::instance({app.fr, app.ffpath});
     window.show();
+    new AfterFirstFrame(&window,
+                        [] { QApplication::setWindowIcon(applicationIcon({48, 128, 256})); });
 
     QObject::connect(&instance, &tq::SingleInstance::filesReceived, &window, &tq::main::OpenFiles);
     if (!files.items.isEmpty())

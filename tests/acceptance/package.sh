@@ -248,7 +248,9 @@ check "it runs as the unprivileged user (uid $runs_as)" test "$runs_as" = "$user
 class=$(xprop -id "$win" WM_CLASS)
 check "the window's class is the desktop entry's StartupWMClass ($class)" \
     grep -qF "\"$wm_class\"" <<<"$class"
-check "the window has an icon" grep -q 'Icon (48 x 48)\|width 48' <(xprop -id "$win" _NET_WM_ICON)
+icons=$(xprop -len 1000000 -id "$win" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+check "the window has its icon in 48, 128 and 256 pixels ($icons)" \
+    test "$icons" = "Icon (48 x 48) Icon (128 x 128) Icon (256 x 256) "
 check "the user's drag of a clip is taken as a copy" drop "$clips/first.mp4"
 check "the clip is converted" wait_outputs "$clips/first_[MP4].mov"
 check "it is MP4, the default: root's choice did not reach the user (video: $(codec "$clips/first_[MP4].mov"))" \
