@@ -119,8 +119,9 @@ int main(int argc, char* argv[])
     app.Event_Open();
     tq::main& window = tq::main::instance({app.fr, app.ffpath});
     window.show();
-    new AfterFirstFrame(&window,
-                        [] { QApplication::setWindowIcon(applicationIcon({48, 128, 256})); });
+    new AfterFirstFrame(&window, [] {
+        QApplication::setWindowIcon(applicationIcon({48, 128, 256}));
+    });
 
     QObject::connect(&instance, &tq::SingleInstance::filesReceived, &window, &tq::main::OpenFiles);
     if (!files.items.isEmpty())
