@@ -4,16 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tq {
@@ -77,7 +79,131 @@ private:
     int m_descriptor = -1;
 };
 
+#if defined(MSG_NOSIGNAL)
+constexpr int NoSignal = MSG_NOSIGNAL;
+#else
+constexpr int NoSignal = 0; // SO_NOSIGPIPE is set on the socket instead
+#endif
+
+// The local socket address of path; false when the path is too long for one.
+bool socketAddress(const QString& path, sockaddr_un* address)
+{
+    const QByteArray name = QFile::encodeName(path);
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (name.isEmpty() || size_t(name.size()) >= sizeof address->sun_path)
+        return false;
+    std::memcpy(address->sun_path, name.constData(), size_t(name.size()));
+    return true;
+}
+
+// A descriptor, closed when the object goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int descriptor = -1) : m_descriptor(descriptor) {}
+    ~Descriptor()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_descriptor; }
+    int release() { return std::exchange(m_descriptor, -1); }
+
+private:
+    int m_descriptor;
+};
+
+// A descriptor made non-blocking, closed on exec (no encoder inherits it) and, where the
+// system has no per-call flag for it, raising no SIGPIPE. False when the system refuses.
+bool prepareSocket(int descriptor)
+{
+    const int flags = ::fcntl(descriptor, F_GETFL);
+#if defined(SO_NOSIGPIPE)
+    const int one = 1;
+    ::setsockopt(descriptor, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
+#endif
+    return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) == 0 &&
+           ::fcntl(descriptor, F_SETFD, FD_CLOEXEC) == 0;
+}
+
+// Waits until descriptor is ready for events or the deadline passes; false then.
+bool waitFor(int descriptor, short events, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        pollfd ready{descriptor, events, 0};
+        const qint64 left = deadline.remainingTime();
+        const int result = ::poll(&ready, 1, left < 0 ? -1 : int(qMin<qint64>(left, 1 << 30)));
+        if (result > 0)
+            return true;
+        if (result == 0 || errno != EINTR)
+            return false;
+    }
+}
+
 } // namespace
+
+// One later start's connection to the listening instance: its message read as it comes,
+// answered and handed on once whole; closed when the message is not one of ours, grows past
+// the longest, or does not end within 30 s.
+class SingleInstance::Connection : public QObject
+{
+public:
+    Connection(int descriptor, std::function<void(const QList<QUrl>&)> received, QObject* parent)
+        : QObject(parent), m_descriptor(descriptor), m_received(std::move(received)),
+          m_readable(descriptor, QSocketNotifier::Read)
+    {
+        connect(&m_readable, &QSocketNotifier::activated, this, &Connection::read);
+        QTimer::singleShot(30000, this, &QObject::deleteLater);
+    }
+    ~Connection() override { m_readable.setEnabled(false); }
+
+private:
+    void read()
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::recv(m_descriptor.get(), buffer, sizeof buffer, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            if (got <= 0) { // the other start went, or the connection failed
+                finish();
+                return;
+            }
+            m_message.append(buffer, got);
+            if (m_message.size() > LongestMessage) {
+                finish();
+                return;
+            }
+        }
+        if (!m_message.endsWith("\n\n"))
+            return;
+        const std::optional<QList<QUrl>> files = ReadOpenFilesMessage(m_message);
+        if (files) {
+            // Answered first: what the window does with the files is no longer the other
+            // start's business.
+            ::send(m_descriptor.get(), Taken.data(), size_t(Taken.size()), NoSignal);
+        }
+        finish();
+        if (files)
+            m_received(*files);
+    }
+
+    void finish()
+    {
+        m_readable.setEnabled(false);
+        deleteLater();
+    }
+
+    Descriptor m_descriptor;
+    std::function<void(const QList<QUrl>&)> m_received;
+    QSocketNotifier m_readable;
+    QByteArray m_message;
+};
 
 QString SingleInstance::SessionSocketPath()
 {
@@ -167,7 +293,15 @@ SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_listening < 0)
+        return;
+    delete m_acceptable;
+    ::close(m_listening);
+    // The name goes with the instance that listens on it.
+    ::unlink(QFile::encodeName(m_socketPath).constData());
+}
 
 SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, int answerMs)
 {
@@ -176,90 +310,109 @@ SingleInstance::Start SingleInstance::start(const QList<QUrl>& files, int answer
     // Two starts at once: the second waits until the first listens, then hands over to it.
     // Without the lock (it could not be had in time), the starts go ahead all the same.
     const SessionLock lock(m_socketPath + QStringLiteral(".lock"), answerMs);
-    const std::optional<bool> handed = handOver(files, answerMs);
-    if (handed == true)
+    if (handOver(files, answerMs))
         return Start::HandedOver;
     return listen() ? Start::First : Start::Alone;
 }
 
-std::optional<bool> SingleInstance::handOver(const QList<QUrl>& files, int answerMs)
+bool SingleInstance::handOver(const QList<QUrl>& files, int answerMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(answerMs))
-        return std::nullopt; // nobody listens
-    const std::optional<uid_t> peer = PeerUser(socket.socketDescriptor());
-    if (peer != ::geteuid()) {
-        // Not ours: the names of the user's files go to no one else.
-        socket.abort();
+    sockaddr_un address;
+    if (!socketAddress(m_socketPath, &address))
         return false;
-    }
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+    if (socket.get() < 0 || !prepareSocket(socket.get()))
+        return false;
     const QDeadlineTimer deadline(answerMs);
-    auto remaining = [&deadline] { return static_cast<int>(deadline.remainingTime()); };
-    socket.write(OpenFilesMessage(files));
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(remaining())) {
-    }
-    QByteArray answer;
-    for (;;) {
-        answer += socket.readAll();
-        if (answer.contains(Taken) || !socket.waitForReadyRead(remaining())) {
-            answer += socket.readAll();
+    // A listener whose queue of connections is full is tried again until the deadline.
+    while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+           0) {
+        if (errno == EINPROGRESS || errno == EALREADY || errno == EINTR) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (!waitFor(socket.get(), POLLOUT, deadline) ||
+                ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+                error != 0)
+                return false;
             break;
         }
+        if (errno != EAGAIN || deadline.hasExpired())
+            return false; // nobody listens
+        ::usleep(10000);
     }
-    socket.abort();
-    return answer.contains(Taken);
+    if (PeerUser(socket.get()) != ::geteuid())
+        return false; // not ours: the names of the user's files go to no one else
+    const QByteArray message = OpenFilesMessage(files);
+    for (qsizetype sent = 0; sent < message.size();) {
+        const ssize_t wrote = ::send(socket.get(), message.constData() + sent,
+                                     size_t(message.size() - sent), NoSignal);
+        if (wrote > 0)
+            sent += wrote;
+        else if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        else if (!waitFor(socket.get(), POLLOUT, deadline))
+            return false;
+    }
+    QByteArray answer;
+    while (!answer.contains(Taken)) {
+        char buffer[64];
+        const ssize_t got = ::recv(socket.get(), buffer, sizeof buffer, 0);
+        if (got > 0)
+            answer.append(buffer, got);
+        else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return false;
+        else if (!waitFor(socket.get(), POLLIN, deadline))
+            return false;
+    }
+    return true;
 }
 
 bool SingleInstance::listen()
 {
-    // The name may be left by an instance that was killed, or that did not answer: this one
-    // takes it over.
-    QLocalServer::removeServer(m_socketPath);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_socketPath)) {
-        m_problem = m_socketPath + QStringLiteral(": ") + m_server->errorString();
-        delete m_server;
-        m_server = nullptr;
+    sockaddr_un address;
+    if (!socketAddress(m_socketPath, &address)) {
+        m_problem = m_socketPath + QStringLiteral(": the name is too long for a local socket");
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::takeConnections);
+    const QByteArray name = QFile::encodeName(m_socketPath);
+    auto fail = [this] {
+        m_problem = m_socketPath + QStringLiteral(": ") + systemError();
+        return false;
+    };
+    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+    if (socket.get() < 0 || !prepareSocket(socket.get()))
+        return fail();
+    // The name may be left by an instance that was killed, or that did not answer: this one
+    // takes it over.
+    ::unlink(name.constData());
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return fail();
+    // The folder is the user's alone already; the socket is too.
+    if (::chmod(name.constData(), 0600) != 0 || ::listen(socket.get(), SOMAXCONN) != 0) {
+        const bool failed = fail();
+        ::unlink(name.constData());
+        return failed;
+    }
+    m_listening = socket.release();
+    m_acceptable = new QSocketNotifier(m_listening, QSocketNotifier::Read, this);
+    connect(m_acceptable, &QSocketNotifier::activated, this, &SingleInstance::takeConnections);
     return true;
 }
 
 void SingleInstance::takeConnections()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (PeerUser(socket->socketDescriptor()) != ::geteuid()) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+    for (;;) {
+        Descriptor connection(::accept(m_listening, nullptr, nullptr));
+        if (connection.get() < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // none waiting (or the system refuses more for now)
         }
-        // A start that never finishes its message is not waited for.
-        QTimer::singleShot(30000, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            QByteArray message = socket->property("message").toByteArray() + socket->readAll();
-            if (message.size() > LongestMessage) {
-                socket->abort();
-                return;
-            }
-            if (!message.endsWith("\n\n")) {
-                socket->setProperty("message", message);
-                return;
-            }
-            const std::optional<QList<QUrl>> files = ReadOpenFilesMessage(message);
-            if (!files) {
-                socket->abort();
-                return;
-            }
-            // Answered first: what the window does with the files is no longer the other
-            // start's business.
-            socket->write(Taken.data(), Taken.size());
-            socket->disconnectFromServer();
-            emit filesReceived(*files);
-        });
+        if (!prepareSocket(connection.get()) || PeerUser(connection.get()) != ::geteuid())
+            continue;
+        new Connection(
+            connection.release(), [this](const QList<QUrl>& files) { emit filesReceived(files); },
+            this);
     }
 }
 

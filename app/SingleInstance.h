@@ -30,11 +30,11 @@
 
 #include <sys/types.h>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace tq {
 
-// Layer: application (tq_app); Qt Core and Qt Network only.
+// Layer: application (tq_app); Qt Core only.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -67,13 +67,17 @@ signals:
     void filesReceived(const QList<QUrl>& files);
 
 private:
-    std::optional<bool> handOver(const QList<QUrl>& files, int answerMs);
+    class Connection;
+
+    // True when the running instance took the files.
+    bool handOver(const QList<QUrl>& files, int answerMs);
     bool listen();
     void takeConnections();
 
     QString m_socketPath;
     QString m_problem;
-    QLocalServer* m_server = nullptr;
+    int m_listening = -1; // the listening socket, once this instance listens
+    QSocketNotifier* m_acceptable = nullptr;
 };
 
 // Makes folder the user's alone: made with mode 0700, or, when it is there, a folder of the

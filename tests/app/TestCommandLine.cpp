@@ -1,6 +1,6 @@
 // What the program reads from outside its window: the files named on its command line, the
-// message a later start sends to the running one, and the folder that holds the socket between
-// them, which must be the user's alone.
+// message a later start sends to the running one, the folder that holds the socket between
+// them, which must be the user's alone, and the socket's name left by an instance that went.
 
 #include "app/CommandLineFiles.h"
 #include "app/SingleInstance.h"
@@ -9,10 +9,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using tq::test::writeFileBytes;
@@ -33,6 +41,20 @@ QStringList localFiles(const QList<QUrl>& items)
     for (const QUrl& item : items)
         paths << item.toLocalFile();
     return paths;
+}
+
+// A local socket bound to path; listening on it when listen is true.
+int boundSocket(const QString& path, bool listen)
+{
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        (listen && ::listen(socket, 1) != 0))
+        return -1;
+    return socket;
 }
 
 unsigned modeOf(const QString& path)
@@ -187,6 +209,63 @@ private slots:
             QCOMPARE(tq::OpenFilesMessage(*files), message);
         if (QTest::currentDataTag() == QLatin1String("files"))
             QCOMPARE(files->at(0).toLocalFile(), QStringLiteral("/a/line\nbreak.mp4"));
+    }
+
+    // A name left by an instance that went (killed) or that never answers is taken over by the
+    // next start, which then takes the files of the starts after it, a few or a message far
+    // larger than the socket's buffer.
+    void nameLeftBehindIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<int>("fileCount");
+        QTest::newRow("by a killed instance") << "killed" << 3;
+        QTest::newRow("by an instance that never answers") << "silent" << 3;
+        QTest::newRow("as a plain file") << "file" << 3;
+        QTest::newRow("by a killed instance, 20000 files") << "killed" << 20000;
+    }
+
+    void nameLeftBehindIsTakenOver()
+    {
+        QFETCH(QString, left);
+        QFETCH(int, fileCount);
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tq-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("run/window"));
+        int old = -1;
+        if (left == "file") {
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
+            QVERIFY(writeFileBytes(path, "not a socket"));
+        } else {
+            QVERIFY(tq::MakePrivateFolder(dir.filePath(QStringLiteral("run")), nullptr));
+            old = boundSocket(path, left == "silent");
+            QVERIFY(old >= 0);
+            if (left == "killed")
+                ::close(std::exchange(old, -1)); // the name stays, nobody listens
+        }
+
+        tq::SingleInstance instance(path);
+        QCOMPARE(instance.start({}, 300), tq::SingleInstance::Start::First);
+        QVERIFY(instance.problem().isEmpty());
+        if (old >= 0)
+            ::close(old);
+
+        QList<QUrl> files;
+        for (int k = 0; k < fileCount; ++k)
+            files << tq::FileItem(QStringLiteral("/clips/%1 line\nbreak, and a long name to "
+                                                 "make the message large.mp4")
+                                      .arg(k)
+                                      .toUtf8());
+        QList<QUrl> received;
+        connect(&instance, &tq::SingleInstance::filesReceived, this,
+                [&received](const QList<QUrl>& taken) { received = taken; });
+        std::optional<tq::SingleInstance::Start> later;
+        std::thread laterStart([&] { later = tq::SingleInstance(path).start(files, 10000); });
+        auto joined = qScopeGuard([&laterStart] { laterStart.join(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 10000);
+        joined.dismiss();
+        laterStart.join();
+        QCOMPARE(later, tq::SingleInstance::Start::HandedOver);
+        QCOMPARE(received, files);
     }
 };
 
