@@ -74,7 +74,11 @@ void main::showBar(int value)
         return;
     }
     m_bar->setRange(0, 100);
+    // The bar would paint itself at once, and the whole window's waiting changes with it (the
+    // console's new lines), at every value; held, it is painted with them at the next frame.
+    m_bar->setUpdatesEnabled(false);
     m_bar->setValue(value);
+    m_bar->setUpdatesEnabled(true);
 }
 
 void main::showBatchOutcome(int failed)
