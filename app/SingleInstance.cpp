@@ -48,6 +48,25 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// A descriptor, closed when the object goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int descriptor = -1) : m_descriptor(descriptor) {}
+    ~Descriptor()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_descriptor; }
+    int release() { return std::exchange(m_descriptor, -1); }
+
+private:
+    int m_descriptor;
+};
+
 // An exclusive advisory lock on a file, held while the object lives (and released by the
 // system if the process ends first). Unlike a lock file with its owner written in it, taking
 // it writes nothing to the disk: no flush of the disk's cache on the way to the window.
@@ -55,28 +74,20 @@ class SessionLock
 {
 public:
     SessionLock(const QString& path, int waitMs)
+        : m_file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
     {
-        m_descriptor =
-            ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_descriptor < 0)
+        if (m_file.get() < 0)
             return;
         const QDeadlineTimer deadline(waitMs);
-        while (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(m_file.get(), LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
                 return;
             ::usleep(5000);
         }
     }
-    ~SessionLock()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    SessionLock(const SessionLock&) = delete;
-    SessionLock& operator=(const SessionLock&) = delete;
 
 private:
-    int m_descriptor = -1;
+    Descriptor m_file;
 };
 
 #if defined(MSG_NOSIGNAL)
@@ -96,25 +107,6 @@ bool socketAddress(const QString& path, sockaddr_un* address)
     std::memcpy(address->sun_path, name.constData(), size_t(name.size()));
     return true;
 }
-
-// A descriptor, closed when the object goes.
-class Descriptor
-{
-public:
-    explicit Descriptor(int descriptor = -1) : m_descriptor(descriptor) {}
-    ~Descriptor()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_descriptor; }
-    int release() { return std::exchange(m_descriptor, -1); }
-
-private:
-    int m_descriptor;
-};
 
 // A descriptor made non-blocking, closed on exec (no encoder inherits it) and, where the
 // system has no per-call flag for it, raising no SIGPIPE. False when the system refuses.

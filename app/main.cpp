@@ -19,9 +19,9 @@
 
 namespace {
 
-QIcon applicationIcon(std::initializer_list<int> sizes)
+// The application's icon with the pictures of these sizes added.
+QIcon withIconSizes(QIcon icon, std::initializer_list<int> sizes)
 {
-    QIcon icon;
     for (const int size : sizes) {
         QImage image =
             tq::ReadPngPicture(QStringLiteral(":/icons/trevalo-quelvane-%1.png").arg(size));
@@ -105,7 +105,7 @@ int main(int argc, char* argv[])
     // The window manager's title bar and task bar take the 48-pixel icon; the larger ones,
     // most of the icon's cost (read, converted and sent to the display), come after the
     // first frame.
-    QApplication::setWindowIcon(applicationIcon({48}));
+    QApplication::setWindowIcon(withIconSizes(QIcon(), {48}));
     tq::App& app = tq::App::instance();
     app.Constructor();
 #ifdef Q_OS_MACOS
@@ -120,7 +120,7 @@ int main(int argc, char* argv[])
     tq::main& window = tq::main::instance({app.fr, app.ffpath});
     window.show();
     new AfterFirstFrame(&window, [] {
-        QApplication::setWindowIcon(applicationIcon({48, 128, 256}));
+        QApplication::setWindowIcon(withIconSizes(QApplication::windowIcon(), {128, 256}));
     });
 
     QObject::connect(&instance, &tq::SingleInstance::filesReceived, &window, &tq::main::OpenFiles);
