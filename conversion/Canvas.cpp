@@ -15,10 +15,10 @@ Canvas::Canvas(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void Canvas::setBackdrop(const QPixmap& picture, const QPixmap& sharper)
+void Canvas::setBackdrop(const QPixmap& picture, std::function<const QPixmap&()> sharper)
 {
     m_backdrop = picture;
-    m_sharper = picture.isNull() ? QPixmap() : sharper;
+    m_sharper = picture.isNull() ? nullptr : std::move(sharper);
     update();
 }
 
@@ -28,8 +28,14 @@ void Canvas::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     // The sharper picture has a device pixel ratio of 2: drawn at the backdrop's size.
-    const bool scaled = devicePixelRatioF() > 1.0 && !m_sharper.isNull();
-    painter.drawPixmap(0, 0, scaled ? m_sharper : m_backdrop);
+    if (devicePixelRatioF() > 1.0 && m_sharper) {
+        const QPixmap& sharper = m_sharper();
+        if (!sharper.isNull()) {
+            painter.drawPixmap(0, 0, sharper);
+            return;
+        }
+    }
+    painter.drawPixmap(0, 0, m_backdrop);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
+
 namespace tq {
 
 // Layer: conversion window (tq_conversion); depends on Qt Widgets and settings/ResourcesFolder.
@@ -14,9 +16,11 @@ class Canvas : public QWidget
 public:
     explicit Canvas(QWidget* parent);
 
-    // The backdrop, and optionally the same picture at twice its resolution, which screens of
-    // scale above 1 show in its place so that it stays sharp.
-    void setBackdrop(const QPixmap& picture, const QPixmap& sharper = QPixmap());
+    // The backdrop, and optionally where to find the same picture at twice its resolution,
+    // which screens of scale above 1 show in its place so that it stays sharp. The sharper
+    // picture is asked for at the first paint on such a screen, so that a screen of scale 1
+    // never reads or keeps it; a null one leaves the backdrop in its place.
+    void setBackdrop(const QPixmap& picture, std::function<const QPixmap&()> sharper = {});
     const QPixmap& backdrop() const { return m_backdrop; }
 
 protected:
@@ -24,7 +28,7 @@ protected:
 
 private:
     QPixmap m_backdrop;
-    QPixmap m_sharper;
+    std::function<const QPixmap&()> m_sharper;
 };
 
 // The drop hint picture "img.png" of the Resources folder, loaded on first use

@@ -207,7 +207,7 @@ void main::OutputField_Open(ConsoleTextArea* control)
 
 void main::im_Open(Canvas* control)
 {
-    control->setBackdrop(img(), img2x());
+    control->setBackdrop(img(), img2x);
 }
 
 void main::nfo_Open(QLabel* control)
