@@ -242,29 +242,33 @@ void BatchEngine::probeAhead()
 {
     if (!m_active || !m_encoding || m_prober->IsRunning() || m_encoder.isEmpty())
         return;
-    const int last = int(qMin<qsizetype>(m_queue.size() - 1, m_current + ProbeAhead));
+    const int count = int(m_queue.size());
+    const auto needsProbe = [this](int index) {
+        const QueuedFile& file = m_queue.at(index);
+        return !m_probed.contains(index) && file.problem == SourceProblem::None &&
+               SourceProblemOf(file.path) == SourceProblem::None;
+    };
+    // The first file still to probe, once it is near: half of ProbeAhead files away at most,
+    // so that its run has the encodes of the files before it to end in, even a second's clip
+    // each. Alone (where shared runs are not understood), any within ProbeAhead files.
+    const int near = qMin(count - 1, m_current + (m_probesShared ? ProbeAhead / 2 : ProbeAhead));
+    int first = m_current + 1;
+    while (first <= near && !needsProbe(first))
+        ++first;
+    if (first > near)
+        return;
+    // The next file itself waits for this run: a short one, which ends within the current
+    // encode.
+    const int files = !m_probesShared ? 1 : first == m_current + 1 ? ProbeFirst : ProbeAhead;
     QList<int> group;
     QStringList sources;
-    for (int index = m_current + 1; index <= last; ++index) {
-        const QueuedFile& file = m_queue.at(index);
-        if (file.problem != SourceProblem::None ||
-            SourceProblemOf(file.path) != SourceProblem::None)
+    for (int index = first; index < count && group.size() < files; ++index) {
+        if (index != first && !needsProbe(index))
             continue;
-        if (m_probed.contains(index)) {
-            // The next file is probed already: the files after it wait, to be probed
-            // together when its turn comes.
-            if (m_probesShared && group.isEmpty())
-                return;
-            continue;
-        }
         group << index;
-        sources << file.path;
+        sources << m_queue.at(index).path;
         m_probed.insert(index, Probed());
-        if (!m_probesShared)
-            break;
     }
-    if (group.isEmpty())
-        return;
     m_probeGroup = group;
     m_probeText = SharedProbeText(sources);
     m_prober->Start(m_encoder, ProbeArguments(sources));

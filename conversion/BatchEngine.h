@@ -54,8 +54,8 @@ public:
     struct Target
     {
         QString mode = QStringLiteral("mp4"); // "mp4", "apple" or "dv"
-        int level = 0;                         // ProRes profile number
-        QString destination;                   // the outputs' folder; empty: beside each source
+        int level = 0;                        // ProRes profile number
+        QString destination;                  // the outputs' folder; empty: beside each source
     };
 
     // How a file of the batch ended: its mark in the console.
@@ -68,9 +68,11 @@ public:
     };
     Q_ENUM(Outcome)
 
-    // How far ahead of the current file its followers are probed, beside its encode run, in
-    // one run of the encoder.
+    // The files after the current one are probed beside its encode run, up to ProbeAhead of
+    // them in one run of the encoder, and ProbeFirst where the next file itself is not probed
+    // yet (its run must end within the current encode).
     static constexpr int ProbeAhead = 16;
+    static constexpr int ProbeFirst = 4;
 
     // runner: the process runner to use (the window's own control); the engine makes its own
     // when there is none. Either way the engine alone starts and stops its runs.
@@ -162,10 +164,9 @@ private:
     // none, a probe run of its own, in view.
     void probeCurrent();
     void probeEnded(bool started);
-    // While an encode run is under way and no other probe runs, and the next file is not
-    // probed yet: one probe run for it and the files after it not yet probed, within
-    // ProbeAhead files of the current one (or for it alone, where shared runs are not
-    // understood).
+    // While an encode run is under way and no other probe runs, and a file within half of
+    // ProbeAhead files of the current one is not probed yet: one probe run for it and the
+    // files after it not yet probed (or for it alone, where shared runs are not understood).
     void probeAhead();
     void proberData();
     void keepProbeText(const QList<SharedProbeText::Piece>& pieces);
@@ -229,9 +230,9 @@ private:
         QString reason;
     };
     QList<NotConverted> m_notConverted;
-    QString m_reason;       // why the current file is failing
-    QString m_lineTail;     // the current run's text since its last line break
-    QString m_lastLine;     // its last complete line that is not a progress line
+    QString m_reason;   // why the current file is failing
+    QString m_lineTail; // the current run's text since its last line break
+    QString m_lastLine; // its last complete line that is not a progress line
     bool m_startFailureSaid = false;
 
     QStringList m_encodeArguments;

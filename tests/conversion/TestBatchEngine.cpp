@@ -33,12 +33,10 @@ public:
     explicit Recorder(BatchEngine& engine)
     {
         // The console as the window shows it: the text, and the lines it keeps.
-        connect(&engine, &BatchEngine::consoleText, this, [this](const QString& text) {
-            console += text;
-        });
-        connect(&engine, &BatchEngine::keptText, this, [this](const QString& text) {
-            console += text;
-        });
+        connect(&engine, &BatchEngine::consoleText, this,
+                [this](const QString& text) { console += text; });
+        connect(&engine, &BatchEngine::keptText, this,
+                [this](const QString& text) { console += text; });
         connect(&engine, &BatchEngine::fileStarted, this, [this](int index, int count) {
             events << QStringLiteral("started %1/%2").arg(index).arg(count);
         });
@@ -84,6 +82,7 @@ private slots:
     void missingEncoderIsSaid();
     void incompleteRunKeepsTheEarlierOutput();
     void nextFilesProbedInOneRun();
+    void laterFilesProbedWellBeforeTheirTurn();
 
 private:
     QTemporaryDir m_clips;
@@ -126,9 +125,9 @@ void TestBatchEngine::convertsEveryFileInOrder()
     QVERIFY(engine.running());
     QVERIFY(ended.wait(60000));
 
-    QCOMPARE(seen.events, QStringList({"started 0/3", "ended 0 Completed", "started 1/3",
-                                       "ended 1 Completed", "started 2/3", "ended 2 Completed",
-                                       "batch 3 0"}));
+    QCOMPARE(seen.events,
+             QStringList({"started 0/3", "ended 0 Completed", "started 1/3", "ended 1 Completed",
+                          "started 2/3", "ended 2 Completed", "batch 3 0"}));
     QCOMPARE(seen.console.count("[Completed]"), 3);
     QVERIFY(seen.console.contains("Duration: 00:00:01"));
     QVERIFY2(seen.bars.contains(100) || seen.bars.contains(ConsoleProgress::Busy),
@@ -159,16 +158,17 @@ void TestBatchEngine::failsWithoutRunAndGoesOn()
     engine.setLanguage(true);
     Recorder seen(engine);
     QSignalSpy ended(&engine, &BatchEngine::batchEnded);
-    engine.add({{pipe, SourceProblem::None}, {"/tmp/n\uFFFDme.avi", SourceProblem::NameNotUtf8},
-                  {clip, SourceProblem::None}},
-                 {QStringLiteral("dv"), 0, QString()});
+    engine.add({{pipe, SourceProblem::None},
+                {"/tmp/n\uFFFDme.avi", SourceProblem::NameNotUtf8},
+                {clip, SourceProblem::None}},
+               {QStringLiteral("dv"), 0, QString()});
     // The failure comes from the event loop, not from inside start().
     QCOMPARE(seen.events, QStringList({"started 0/3"}));
     QVERIFY(ended.wait(60000));
 
-    QCOMPARE(seen.events, QStringList({"started 0/3", "ended 0 Failed", "started 1/3",
-                                       "ended 1 Failed", "started 2/3", "ended 2 Completed",
-                                       "batch 1 2"}));
+    QCOMPARE(seen.events,
+             QStringList({"started 0/3", "ended 0 Failed", "started 1/3", "ended 1 Failed",
+                          "started 2/3", "ended 2 Completed", "batch 1 2"}));
     QVERIFY(seen.console.contains("Pas un fichier ordinaire"));
     QVERIFY(seen.console.contains("Nom de fichier hors UTF-8"));
     QVERIFY(isVideo(m_dir->filePath("clip_[DV].mov"), "dvvideo"));
@@ -200,8 +200,8 @@ void TestBatchEngine::stopDuringEncode()
     Recorder seen(engine);
     engine.add(queued({a, b}), {QStringLiteral("mp4"), 0, QString()});
     if (!duringProbe)
-        QTRY_VERIFY_WITH_TIMEOUT(engine.encoding() && QFileInfo(engine.currentWorkFile()).size() > 0,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            engine.encoding() && QFileInfo(engine.currentWorkFile()).size() > 0, 10000);
     const QString work = engine.currentWorkFile();
     engine.stop();
 
@@ -348,7 +348,8 @@ void TestBatchEngine::incompleteRunKeepsTheEarlierOutput()
     QCOMPARE(fileBytes(earlier), QByteArray("the complete film"));
     QCOMPARE(fileBytes(incomplete), QByteArray("half the film"));
     QVERIFY2(seen.console.contains("Output shorter than its source (5.0 s of 10.0 s), kept as it "
-                                   "is: " + incomplete + "\n[Incomplete]"),
+                                   "is: " +
+                                   incomplete + "\n[Incomplete]"),
              qPrintable(seen.console));
 }
 
@@ -356,8 +357,8 @@ void TestBatchEngine::nextFilesProbedInOneRun()
 {
     // The real encoder behind a script that notes the sources of each probe run.
     const QString runs = m_dir->filePath("probes.log");
-    const QString encoder = encoderWithProbeHook(
-        m_dir->path(), "printf '%s\\n' \"$*\" >> '" + QFile::encodeName(runs) + "'");
+    const QString encoder = encoderWithProbeHook(m_dir->path(), "printf '%s\\n' \"$*\" >> '" +
+                                                                    QFile::encodeName(runs) + "'");
     QVERIFY(!encoder.isEmpty());
     // A file the encoder cannot open among them: its run stops there.
     QStringList sources;
@@ -380,10 +381,10 @@ void TestBatchEngine::nextFilesProbedInOneRun()
     // file it cannot open; the three after it in one more.
     const QString d = m_dir->path() + '/';
     QCOMPARE(QString::fromUtf8(fileBytes(runs)).split('\n', Qt::SkipEmptyParts),
-             QStringList({"-y -i " + d + "a.avi",
-                          "-y -i " + d + "notes.avi -i " + d + "b.avi -i " + d + "c.avi -i " + d +
-                              "d.avi",
-                          "-y -i " + d + "b.avi -i " + d + "c.avi -i " + d + "d.avi"}));
+             QStringList(
+                 {"-y -i " + d + "a.avi",
+                  "-y -i " + d + "notes.avi -i " + d + "b.avi -i " + d + "c.avi -i " + d + "d.avi",
+                  "-y -i " + d + "b.avi -i " + d + "c.avi -i " + d + "d.avi"}));
 
     // Each file's part of the console begins with exactly what a probe of it alone prints.
     static const QRegularExpression address(QStringLiteral("@ 0x[0-9a-f]+"));
@@ -400,6 +401,46 @@ void TestBatchEngine::nextFilesProbedInOneRun()
         QVERIFY2(probe.contains("Input #0") == (file != 1), qPrintable(probe));
         QCOMPARE(parts[file].left(probe.size()).split('\n'), probe.split('\n'));
     }
+}
+
+void TestBatchEngine::laterFilesProbedWellBeforeTheirTurn()
+{
+    // The real encoder behind a script that notes the sources of each probe run, and the file
+    // being encoded as it starts (the one whose work file is there).
+    const QString runs = m_dir->filePath("probes.log");
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    const QString encoder = encoderWithProbeHook(
+        m_dir->path(),
+        "printf '%s | %s\\n' \"$*\" \"$(ls -A '" + folder +
+            "' | sed -n 's/^[.]\\(.*\\)_\\[MP4\\][.].*[.]part[.]mov$/\\1/p')\" >> '" +
+            QFile::encodeName(runs) + "'");
+    QVERIFY(!encoder.isEmpty());
+    QStringList sources;
+    for (int file = 0; file < 11; ++file)
+        sources << copyInto(m_clip, m_dir->path(), QStringLiteral("f%1.avi").arg(file));
+
+    BatchEngine engine;
+    engine.setEncoder(encoder);
+    QSignalSpy ended(&engine, &BatchEngine::batchEnded);
+    engine.add(queued(sources), {QStringLiteral("mp4"), 0, QString()});
+    QVERIFY(ended.wait(120000));
+
+    // The first file alone, before anything is encoded; beside its encode, a short run for
+    // the next few, which ends within that encode; then the rest in one run, started while
+    // the first or second file encodes: long before the sixth file's turn.
+    const QStringList lines = QString::fromUtf8(fileBytes(runs)).split('\n', Qt::SkipEmptyParts);
+    const auto inputs = [&](int from, int to) {
+        QString text = QStringLiteral("-y");
+        for (int file = from; file <= to; ++file)
+            text += " -i " + sources[file];
+        return text;
+    };
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], inputs(0, 0) + " | ");
+    QCOMPARE(lines[1], inputs(1, BatchEngine::ProbeFirst) + " | f0");
+    const QStringList last = lines[2].split(" | ");
+    QCOMPARE(last.value(0), inputs(BatchEngine::ProbeFirst + 1, 10));
+    QVERIFY2(last.value(1) == "f0" || last.value(1) == "f1", qPrintable(lines[2]));
 }
 
 QTEST_GUILESS_MAIN(TestBatchEngine)
