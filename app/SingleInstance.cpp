@@ -10,13 +10,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tq {
 
@@ -143,8 +143,8 @@ bool waitFor(int descriptor, short events, const QDeadlineTimer& deadline)
 class SingleInstance::Connection : public QObject
 {
 public:
-    Connection(int descriptor, std::function<void(const QList<QUrl>&)> received, QObject* parent)
-        : QObject(parent), m_descriptor(descriptor), m_received(std::move(received)),
+    Connection(int descriptor, SingleInstance* instance)
+        : QObject(instance), m_descriptor(descriptor), m_instance(instance),
           m_readable(descriptor, QSocketNotifier::Read)
     {
         connect(&m_readable, &QSocketNotifier::activated, this, &Connection::read);
@@ -182,7 +182,7 @@ private:
         }
         finish();
         if (files)
-            m_received(*files);
+            emit m_instance->filesReceived(*files);
     }
 
     void finish()
@@ -192,7 +192,7 @@ private:
     }
 
     Descriptor m_descriptor;
-    std::function<void(const QList<QUrl>&)> m_received;
+    SingleInstance* m_instance;
     QSocketNotifier m_readable;
     QByteArray m_message;
 };
@@ -402,9 +402,7 @@ void SingleInstance::takeConnections()
         }
         if (!prepareSocket(connection.get()) || PeerUser(connection.get()) != ::geteuid())
             continue;
-        new Connection(
-            connection.release(), [this](const QList<QUrl>& files) { emit filesReceived(files); },
-            this);
+        new Connection(connection.release(), this);
     }
 }
 
