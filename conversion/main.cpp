@@ -1,6 +1,7 @@
 #include "conversion/main.h"
 
 #include "conversion/DesktopNotice.h"
+#include "widgets/FramePacer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,6 +62,9 @@ main::main(const Environment& environment) : m_environment(environment)
     m_nfoFont = m_nfo->font();
     m_engine = new BatchEngine(m_WinShell, this);
     connectEngine();
+    // The encoder's text comes in many pieces a frame; while a batch runs, the window paints
+    // them once a frame.
+    new FramePacer(this, [this] { return m_engine->processing(); });
     connect(m_OutputField, &ConsoleTextArea::dragOver, this,
             [this](const QPoint& pos, const QList<QUrl>& items, Qt::DropAction action) {
                 if (OutputField_DragOver(pos, items, action))
