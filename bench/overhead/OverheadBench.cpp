@@ -283,10 +283,14 @@ void overheadOfTheWindow(const QString& folder, int rounds, int count, int secon
     Cost window, plain, probed;
     std::vector<double> ratios, probedRatios;
     for (int round = 0; round < rounds; ++round) {
-        // The three sides take turns at going first.
+        // The window and the encodes by hand always run next to each other, so that the
+        // machine's pace, which drifts from minute to minute, weighs the same on both; which of
+        // them goes first alternates from round to round, with the probe and encode runs by
+        // hand on the other side of the encodes by hand: window, hand, hand with probes; then
+        // hand with probes, hand, window.
         Cost w, d, p;
         for (int side = 0; side < 3; ++side) {
-            switch ((round + side) % 3) {
+            switch (round % 2 == 0 ? side : 2 - side) {
             case 0:
                 w = throughWindow(clips, target);
                 break;
