@@ -33,6 +33,21 @@ protected:
     }
 };
 
+// A shown window whose child changes, its repaints paced while on says so.
+struct PacedWindow
+{
+    QWidget window;
+    ChangingWidget* shown = new ChangingWidget(&window);
+
+    explicit PacedWindow(bool on)
+    {
+        window.resize(200, 100);
+        shown->setGeometry(10, 10, 100, 50);
+        new tq::FramePacer(&window, [on] { return on; });
+        window.show();
+    }
+};
+
 } // namespace
 
 class TestFramePacer : public QObject
@@ -51,13 +66,9 @@ private slots:
     void changesArePaintedOnceAFrame()
     {
         QFETCH(bool, on);
-        QWidget window;
-        window.resize(200, 100);
-        auto* shown = new ChangingWidget(&window);
-        shown->setGeometry(10, 10, 100, 50);
-        new tq::FramePacer(&window, [on] { return on; });
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PacedWindow paced(on);
+        ChangingWidget* shown = paced.shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&paced.window));
         QTRY_VERIFY(shown->paints > 0);
         QTest::qWait(2 * tq::FramePacer::FrameMs);
 
@@ -89,13 +100,9 @@ private slots:
     // A single change after a quiet time is painted at once, not a frame later.
     void aChangeAfterAQuietTimeIsPaintedAtOnce()
     {
-        QWidget window;
-        window.resize(200, 100);
-        auto* shown = new ChangingWidget(&window);
-        shown->setGeometry(10, 10, 100, 50);
-        new tq::FramePacer(&window, [] { return true; });
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PacedWindow paced(true);
+        ChangingWidget* shown = paced.shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&paced.window));
         QTest::qWait(3 * tq::FramePacer::FrameMs);
 
         shown->change();
