@@ -64,7 +64,7 @@ main::main(const Environment& environment) : m_environment(environment)
     connectEngine();
     // The encoder's text comes in many pieces a frame; while a batch runs, the window paints
     // them once a frame.
-    new FramePacer(this, [this] { return m_engine->processing(); });
+    new FramePacer(this, [this] { return m_engine->running(); });
     connect(m_OutputField, &ConsoleTextArea::dragOver, this,
             [this](const QPoint& pos, const QList<QUrl>& items, Qt::DropAction action) {
                 if (OutputField_DragOver(pos, items, action))

@@ -19,7 +19,7 @@ namespace tq {
 // then. Nothing is left out: the last change is painted, at most a frame after it was made.
 // Off, the window paints as before.
 //
-//     FramePacer* pacer = new FramePacer(window, [engine] { return engine->processing(); });
+//     FramePacer* pacer = new FramePacer(window, [engine] { return engine->running(); });
 class FramePacer : public QObject
 {
 public:
