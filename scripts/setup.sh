@@ -11,7 +11,7 @@ build=${2:-$top/build}
 # qt6-wayland: Qt's platform for a Wayland session without X.
 pkgs=(cmake ninja-build g++ qt6-base-dev libgl-dev ffmpeg fonts-dejavu-core qt6-wayland)
 if [ "$what" = test ]; then
-  pkgs+=(libssl-dev libbenchmark-dev libx11-dev xvfb xauth xdotool)
+  pkgs+=(libssl-dev libbenchmark-dev libx11-dev libxdamage-dev xvfb xauth xdotool)
   # The Debian package's test: building it (dpkg-dev, file), checking it (lintian,
   # appstream, desktop-file-utils), reading the installed window's class and icon (xprop),
   # asking the desktop's MIME registry and launching the desktop entry (gio).

@@ -1,11 +1,12 @@
 // Start-up to a visible window and close, the program against a bare Qt widget program.
 //
 // Each round starts both programs one after the other (alternating which goes first) on the
-// X display of DISPLAY, waits for the first top-level window they map (the window shown: the
-// moment the X server maps it, just before its first frame is drawn), then closes it as a
-// window manager does (WM_DELETE_WINDOW) and waits for the process to end. Printed: the
-// median wall time from start to the window mapped, and from start to the process's end, and
-// the peak memory (the children's maxrss) of each, with the ratio program / bare.
+// X display of DISPLAY, waits for the first top-level window they map (the window shown) and
+// then for its first frame (the first drawing into it, which the X server's damage extension
+// reports), then closes it as a window manager does (WM_DELETE_WINDOW) and waits for the
+// process to end. Printed: the median wall time from start to the window mapped, to its first
+// frame and to the process's end, and the peak memory (the children's maxrss) of each, with
+// the ratio program / bare.
 //
 //     bench_startup PROGRAM BARE [rounds]       (rounds default 7)
 //
@@ -14,6 +15,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 struct Run
 {
     double mapped = 0.0; // seconds from the start to the window mapped
+    double framed = 0.0; // seconds from the start to the window's first frame
     double ended = 0.0;  // seconds from the start to the process's end
     long peakKiB = 0;    // the process's peak resident memory
     bool ok = false;
@@ -55,7 +58,15 @@ bool waitForEvent(Display* display, int timeoutMs)
     return poll(&fd, 1, timeoutMs) > 0 && XPending(display) > 0;
 }
 
-Run runOnce(Display* display, const char* program, const std::string& home)
+// Windows are watched for drawing from their creation, before they can draw; a window that
+// cannot be drawn into (input only) or that is gone already refuses the watch, which is not an
+// error here.
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+Run runOnce(Display* display, int damageEvent, const char* program, const std::string& home)
 {
     Run run;
     std::string clean =
@@ -78,16 +89,29 @@ Run runOnce(Display* display, const char* program, const std::string& home)
         _exit(127);
     }
     Window shown = 0;
-    while (!shown && seconds(start, Clock::now()) < 30.0) {
+    bool framed = false;
+    std::vector<Damage> watches;
+    while (!framed && seconds(start, Clock::now()) < 30.0) {
         if (!waitForEvent(display, 100))
             continue;
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MapNotify && !event.xmap.override_redirect)
+        if (event.type == CreateNotify && !event.xcreatewindow.override_redirect) {
+            watches.push_back(
+                XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty));
+            XFlush(display);
+        } else if (event.type == MapNotify && !event.xmap.override_redirect && !shown) {
             shown = event.xmap.window;
+            run.mapped = seconds(start, Clock::now());
+        } else if (event.type == damageEvent + XDamageNotify && shown &&
+                   reinterpret_cast<const XDamageNotifyEvent*>(&event)->drawable == shown) {
+            framed = true;
+            run.framed = seconds(start, Clock::now());
+        }
     }
-    run.mapped = seconds(start, Clock::now());
-    if (shown) {
+    for (const Damage watch : watches)
+        XDamageDestroy(display, watch);
+    if (framed) {
         const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
         XEvent close{};
         close.xclient.type = ClientMessage;
@@ -106,7 +130,7 @@ Run runOnce(Display* display, const char* program, const std::string& home)
     if (wait4(child, &status, 0, &usage) == child) {
         run.ended = seconds(start, Clock::now());
         run.peakKiB = usage.ru_maxrss;
-        run.ok = shown && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        run.ok = framed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     XSelectInput(display, root, NoEventMask);
     return run;
@@ -133,24 +157,32 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_startup: no X display (DISPLAY)\n");
         return 2;
     }
+    int damageEvent = 0;
+    int damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "bench_startup: the X display has no damage extension\n");
+        return 2;
+    }
+    XSetErrorHandler(ignoreErrors);
     char folder[] = "/tmp/tq-startup-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
     const std::string home = std::string(folder) + "/home";
     const char* programs[2] = {argv[1], argv[2]};
-    std::vector<double> mapped[2], ended[2], peak[2];
+    std::vector<double> mapped[2], framed[2], ended[2], peak[2];
     // One start of each first, not counted: the file system's caches warm for both.
     for (const char* program : programs)
-        runOnce(display, program, home);
+        runOnce(display, damageEvent, program, home);
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < 2; ++k) {
             const int which = (round % 2 == 0) ? k : 1 - k;
-            const Run run = runOnce(display, programs[which], home);
+            const Run run = runOnce(display, damageEvent, programs[which], home);
             if (!run.ok) {
-                std::fprintf(stderr, "bench_startup: %s did not show and close\n", programs[which]);
+                std::fprintf(stderr, "bench_startup: %s did not show, draw and close\n", programs[which]);
                 return 1;
             }
             mapped[which].push_back(run.mapped);
+            framed[which].push_back(run.framed);
             ended[which].push_back(run.ended);
             peak[which].push_back(double(run.peakKiB) / 1024.0);
         }
@@ -158,6 +190,8 @@ int main(int argc, char** argv)
     std::printf("start-up, %d rounds (medians)   program   bare    ratio\n", rounds);
     std::printf("to the window shown (s)       %7.3f %7.3f  %6.2f\n", median(mapped[0]),
                 median(mapped[1]), median(mapped[0]) / median(mapped[1]));
+    std::printf("to the first frame (s)        %7.3f %7.3f  %6.2f\n", median(framed[0]),
+                median(framed[1]), median(framed[0]) / median(framed[1]));
     std::printf("to the process's end (s)      %7.3f %7.3f  %6.2f\n", median(ended[0]),
                 median(ended[1]), median(ended[0]) / median(ended[1]));
     std::printf("peak memory (MiB)             %7.1f %7.1f  %6.2f\n", median(peak[0]),
