@@ -12,10 +12,14 @@
 //
 // The program runs with a HOME and XDG folders of its own, emptied before each round, so that
 // every start is a first start of the day (no single-instance peer, the settings read anew).
+// Both programs run in a session with a session bus, as on a desktop: the benchmark starts a
+// private one (dbus-daemon) for the run. Without a bus, every Qt program's first widget text
+// (the accessibility bridge) starts the bus library's fallback, a search for a launcher
+// program that no desktop session goes through.
 
+#include <X11/extensions/Xdamage.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <chrono>
@@ -136,6 +140,31 @@ Run runOnce(Display* display, int damageEvent, const char* program, const std::s
     return run;
 }
 
+// A private session bus for the run: its address, and its process to end after the run.
+struct SessionBus
+{
+    std::string address;
+    pid_t pid = 0;
+};
+
+SessionBus startSessionBus()
+{
+    SessionBus bus;
+    FILE* out =
+        popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+    if (!out)
+        return bus;
+    char line[512];
+    if (std::fgets(line, sizeof line, out))
+        bus.address.assign(line, std::strcspn(line, "\n"));
+    if (std::fgets(line, sizeof line, out))
+        bus.pid = pid_t(std::atol(line));
+    pclose(out);
+    if (bus.address.empty() || bus.pid <= 0)
+        return {};
+    return bus;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -164,6 +193,12 @@ int main(int argc, char** argv)
         return 2;
     }
     XSetErrorHandler(ignoreErrors);
+    const SessionBus bus = startSessionBus();
+    if (bus.pid <= 0) {
+        std::fprintf(stderr, "bench_startup: no session bus could be started (dbus-daemon)\n");
+        return 2;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
     char folder[] = "/tmp/tq-startup-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
@@ -178,7 +213,9 @@ int main(int argc, char** argv)
             const int which = (round % 2 == 0) ? k : 1 - k;
             const Run run = runOnce(display, damageEvent, programs[which], home);
             if (!run.ok) {
-                std::fprintf(stderr, "bench_startup: %s did not show, draw and close\n", programs[which]);
+                std::fprintf(stderr, "bench_startup: %s did not show, draw and close\n",
+                             programs[which]);
+                kill(bus.pid, SIGTERM);
                 return 1;
             }
             mapped[which].push_back(run.mapped);
@@ -196,6 +233,7 @@ int main(int argc, char** argv)
                 median(ended[1]), median(ended[0]) / median(ended[1]));
     std::printf("peak memory (MiB)             %7.1f %7.1f  %6.2f\n", median(peak[0]),
                 median(peak[1]), median(peak[0]) / median(peak[1]));
+    kill(bus.pid, SIGTERM);
     std::system((std::string("rm -rf '") + folder + "'").c_str());
     XCloseDisplay(display);
     return 0;
