@@ -6,7 +6,8 @@
 # settings files of 100 MB against a normal record; and the 1080p sources encoded with the
 # arguments built from the probe against the arguments as they were; a drop of 150,000 files
 # into the walk, the batch engine and the window against find; and, on an X display, the
-# program's start-up to its window shown and closed against a bare Qt window's.
+# program's start-up to its window shown, its first frame and its close against a bare Qt
+# window's.
 # Usage: bench/run.sh [build folder] [Google Benchmark flags for the Blowfish comparison...]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
