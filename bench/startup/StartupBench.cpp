@@ -193,15 +193,15 @@ int main(int argc, char** argv)
         return 2;
     }
     XSetErrorHandler(ignoreErrors);
+    char folder[] = "/tmp/tq-startup-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
     const SessionBus bus = startSessionBus();
     if (bus.pid <= 0) {
         std::fprintf(stderr, "bench_startup: no session bus could be started (dbus-daemon)\n");
         return 2;
     }
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
-    char folder[] = "/tmp/tq-startup-XXXXXX";
-    if (!mkdtemp(folder))
-        return 1;
     const std::string home = std::string(folder) + "/home";
     const char* programs[2] = {argv[1], argv[2]};
     std::vector<double> mapped[2], framed[2], ended[2], peak[2];
