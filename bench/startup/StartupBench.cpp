@@ -16,6 +16,8 @@
 // private one (dbus-daemon) for the run. Without a bus, every Qt program's first widget text
 // (the accessibility bridge) starts the bus library's fallback, a search for a launcher
 // program that no desktop session goes through.
+// Run it on a display without a window manager: one would map its own frame around each window
+// and take the close message in the window's place.
 
 #include <X11/extensions/Xdamage.h>
 #include <X11/Xatom.h>
@@ -93,9 +95,8 @@ Run runOnce(Display* display, int damageEvent, const char* program, const std::s
         _exit(127);
     }
     Window shown = 0;
-    bool framed = false;
     std::vector<Damage> watches;
-    while (!framed && seconds(start, Clock::now()) < 30.0) {
+    while (run.framed == 0.0 && seconds(start, Clock::now()) < 30.0) {
         if (!waitForEvent(display, 100))
             continue;
         XEvent event;
@@ -109,13 +110,12 @@ Run runOnce(Display* display, int damageEvent, const char* program, const std::s
             run.mapped = seconds(start, Clock::now());
         } else if (event.type == damageEvent + XDamageNotify && shown &&
                    reinterpret_cast<const XDamageNotifyEvent*>(&event)->drawable == shown) {
-            framed = true;
             run.framed = seconds(start, Clock::now());
         }
     }
     for (const Damage watch : watches)
         XDamageDestroy(display, watch);
-    if (framed) {
+    if (run.framed > 0.0) {
         const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
         XEvent close{};
         close.xclient.type = ClientMessage;
@@ -134,7 +134,7 @@ Run runOnce(Display* display, int damageEvent, const char* program, const std::s
     if (wait4(child, &status, 0, &usage) == child) {
         run.ended = seconds(start, Clock::now());
         run.peakKiB = usage.ru_maxrss;
-        run.ok = framed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        run.ok = run.framed > 0.0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     XSelectInput(display, root, NoEventMask);
     return run;
