@@ -191,7 +191,17 @@ void BatchEngine::probeCurrent()
 {
     const auto ahead = m_probed.find(m_current);
     if (ahead == m_probed.end()) {
-        m_runner->Start(m_encoder, ProbeArguments(m_queue.at(m_current).path));
+        // Not probed ahead (the batch's first file, or one its run ahead did not reach): one
+        // run probes it with the next files, which then need no run of their own beside the
+        // encodes; the file waits for that run's end, as for a run ahead still under way.
+        if (m_probesShared && !m_prober->IsRunning()) {
+            if (const QList<int> group = probeGroup(m_current, 1 + ProbeFirst); group.size() > 1) {
+                startProbeRun(group);
+                m_probeInView = true;
+                return;
+            }
+        }
+        probeAlone();
         return;
     }
     const Probed probed = *ahead;
@@ -238,16 +248,18 @@ void BatchEngine::probeText(const QString& piece)
     m_progress.ProbeText(piece);
 }
 
+bool BatchEngine::needsProbe(int index) const
+{
+    const QueuedFile& file = m_queue.at(index);
+    return !m_probed.contains(index) && file.problem == SourceProblem::None &&
+           SourceProblemOf(file.path) == SourceProblem::None;
+}
+
 void BatchEngine::probeAhead()
 {
     if (!m_active || !m_encoding || m_prober->IsRunning() || m_encoder.isEmpty())
         return;
     const int count = int(m_queue.size());
-    const auto needsProbe = [this](int index) {
-        const QueuedFile& file = m_queue.at(index);
-        return !m_probed.contains(index) && file.problem == SourceProblem::None &&
-               SourceProblemOf(file.path) == SourceProblem::None;
-    };
     // The first file still to probe, once it is near: half of ProbeAhead files away at most,
     // so that its run has the encodes of the files before it to end in, even a second's clip
     // each. Alone (where shared runs are not understood), any within ProbeAhead files.
@@ -259,19 +271,36 @@ void BatchEngine::probeAhead()
         return;
     // The next file itself waits for this run: a short one, which ends within the current
     // encode.
-    const int files = !m_probesShared ? 1 : first == m_current + 1 ? ProbeFirst : ProbeAhead;
-    QList<int> group;
+    startProbeRun(probeGroup(first, !m_probesShared          ? 1
+                                    : first == m_current + 1 ? ProbeFirst
+                                                             : ProbeAhead));
+}
+
+QList<int> BatchEngine::probeGroup(int first, int files) const
+{
+    QList<int> group{first};
+    for (int index = first + 1; index < m_queue.size() && group.size() < files; ++index) {
+        if (needsProbe(index))
+            group << index;
+    }
+    return group;
+}
+
+void BatchEngine::startProbeRun(const QList<int>& group)
+{
     QStringList sources;
-    for (int index = first; index < count && group.size() < files; ++index) {
-        if (index != first && !needsProbe(index))
-            continue;
-        group << index;
+    for (const int index : group) {
         sources << m_queue.at(index).path;
         m_probed.insert(index, Probed());
     }
     m_probeGroup = group;
     m_probeText = SharedProbeText(sources);
     m_prober->Start(m_encoder, ProbeArguments(sources));
+}
+
+void BatchEngine::probeAlone()
+{
+    m_runner->Start(m_encoder, ProbeArguments(m_queue.at(m_current).path));
 }
 
 void BatchEngine::proberData()
@@ -328,7 +357,10 @@ void BatchEngine::proberCompleted()
         // The waiting file's text is shown; where it was not whole, its probe runs again,
         // alone, in view.
         m_probeInView = false;
-        probeCurrent();
+        if (m_probed.contains(m_current))
+            probeCurrent();
+        else
+            probeAlone();
         return;
     }
     probeAhead();

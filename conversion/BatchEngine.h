@@ -19,8 +19,10 @@
 // The queue only grows: files added during a batch join its end, whatever the batch is doing,
 // except files already in it (the same file: device and inode). One encode run at a time; the
 // next files are probed beside it (a probe reads only the headers), several in one run of the
-// encoder, whose start is nearly all a probe's cost; each file's text is shown at its turn,
-// so the console reads file by file as though each probe ran then, alone.
+// encoder, whose start is nearly all a probe's cost (and a run beside an encode slows it by
+// about as much whatever it probes, so the fewer runs the better); the batch's first file is
+// probed in one run with the next few. Each file's text is shown at its turn, so the console
+// reads file by file as though each probe ran then, alone.
 
 #include "conversion/BatchClock.h"
 #include "conversion/ConsoleProgress.h"
@@ -70,8 +72,9 @@ public:
 
     // The files after the current one are probed beside its encode run, up to ProbeAhead of
     // them in one run of the encoder, and ProbeFirst where the next file itself is not probed
-    // yet (its run must end within the current encode).
-    static constexpr int ProbeAhead = 16;
+    // yet (its run must end within the current encode). A file not probed ahead (the batch's
+    // first) is probed in one run with the ProbeFirst files after it.
+    static constexpr int ProbeAhead = 32;
     static constexpr int ProbeFirst = 4;
 
     // runner: the process runner to use (the window's own control); the engine makes its own
@@ -168,6 +171,14 @@ private:
     // ProbeAhead files of the current one is not probed yet: one probe run for it and the
     // files after it not yet probed (or for it alone, where shared runs are not understood).
     void probeAhead();
+    // Whether file index is still to probe (and can be: it is there, a regular file).
+    bool needsProbe(int index) const;
+    // File first and the files after it still to probe, files of them at most; one run of the
+    // encoder probes them all.
+    QList<int> probeGroup(int first, int files) const;
+    void startProbeRun(const QList<int>& group);
+    // The current file's probe run of its own, in view.
+    void probeAlone();
     void proberData();
     void keepProbeText(const QList<SharedProbeText::Piece>& pieces);
     void proberCompleted();

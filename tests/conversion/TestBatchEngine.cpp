@@ -239,9 +239,10 @@ void TestBatchEngine::addDuringBatchAppends()
     QSignalSpy grew(&engine, &BatchEngine::queueGrew);
     QSignalSpy ended(&engine, &BatchEngine::batchEnded);
     QCOMPARE(engine.add(queued({first, second}), {QStringLiteral("mp4"), 0, QString()}), 2);
-    // The first file's probe (under way as the batch starts), or its encode.
+    // The first file's probe (under way as the batch starts, with the second's), or its
+    // encode.
     if (duringProbe)
-        QVERIFY(engine.processing() && !engine.encoding() && engine.runner()->IsRunning());
+        QVERIFY(engine.processing() && !engine.encoding());
     else
         QTRY_VERIFY_WITH_TIMEOUT(engine.encoding(), 30000);
     // The same file again (by another name: a hard link) and one new file.
@@ -377,14 +378,15 @@ void TestBatchEngine::nextFilesProbedInOneRun()
     QVERIFY(ended.wait(60000));
     QCOMPARE(seen.events.last(), QString("batch 4 1"));
 
-    // The first file alone; beside its encode, the other four in one run, which stops at the
-    // file it cannot open; the three after it in one more.
+    // All five in one run, which stops at the file it cannot open. The first file's text
+    // lacks the run's closing line, which no run of this encoder has shown yet: it is probed
+    // again, alone. Beside its encode, the three after the unreadable one in one more run.
     const QString d = m_dir->path() + '/';
     QCOMPARE(QString::fromUtf8(fileBytes(runs)).split('\n', Qt::SkipEmptyParts),
-             QStringList(
-                 {"-y -i " + d + "a.avi",
-                  "-y -i " + d + "notes.avi -i " + d + "b.avi -i " + d + "c.avi -i " + d + "d.avi",
-                  "-y -i " + d + "b.avi -i " + d + "c.avi -i " + d + "d.avi"}));
+             QStringList({"-y -i " + d + "a.avi -i " + d + "notes.avi -i " + d + "b.avi -i " + d +
+                              "c.avi -i " + d + "d.avi",
+                          "-y -i " + d + "a.avi",
+                          "-y -i " + d + "b.avi -i " + d + "c.avi -i " + d + "d.avi"}));
 
     // Each file's part of the console begins with exactly what a probe of it alone prints.
     static const QRegularExpression address(QStringLiteral("@ 0x[0-9a-f]+"));
@@ -415,8 +417,10 @@ void TestBatchEngine::laterFilesProbedWellBeforeTheirTurn()
             "' | sed -n 's/^[.]\\(.*\\)_\\[MP4\\][.].*[.]part[.]mov$/\\1/p')\" >> '" +
             QFile::encodeName(runs) + "'");
     QVERIFY(!encoder.isEmpty());
+    // Enough files for three runs: the last one's first file is past the second run's reach.
+    const int third = 1 + BatchEngine::ProbeFirst + BatchEngine::ProbeAhead;
     QStringList sources;
-    for (int file = 0; file < 11; ++file)
+    for (int file = 0; file < third + 3; ++file)
         sources << copyInto(m_clip, m_dir->path(), QStringLiteral("f%1.avi").arg(file));
 
     BatchEngine engine;
@@ -425,9 +429,8 @@ void TestBatchEngine::laterFilesProbedWellBeforeTheirTurn()
     engine.add(queued(sources), {QStringLiteral("mp4"), 0, QString()});
     QVERIFY(ended.wait(120000));
 
-    // The first file alone, before anything is encoded; beside its encode, a short run for
-    // the next few, which ends within that encode; then the rest in one run, started while
-    // the first or second file encodes: long before the sixth file's turn.
+    // The first file with the next few, before anything is encoded; beside its encode, as
+    // many as one run takes; the rest once their first is half a run's files away.
     const QStringList lines = QString::fromUtf8(fileBytes(runs)).split('\n', Qt::SkipEmptyParts);
     const auto inputs = [&](int from, int to) {
         QString text = QStringLiteral("-y");
@@ -436,11 +439,10 @@ void TestBatchEngine::laterFilesProbedWellBeforeTheirTurn()
         return text;
     };
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0], inputs(0, 0) + " | ");
-    QCOMPARE(lines[1], inputs(1, BatchEngine::ProbeFirst) + " | f0");
-    const QStringList last = lines[2].split(" | ");
-    QCOMPARE(last.value(0), inputs(BatchEngine::ProbeFirst + 1, 10));
-    QVERIFY2(last.value(1) == "f0" || last.value(1) == "f1", qPrintable(lines[2]));
+    QCOMPARE(lines[0], inputs(0, BatchEngine::ProbeFirst) + " | ");
+    QCOMPARE(lines[1], inputs(BatchEngine::ProbeFirst + 1, third - 1) + " | f0");
+    QCOMPARE(lines[2], inputs(third, third + 2) +
+                           QStringLiteral(" | f%1").arg(third - BatchEngine::ProbeAhead / 2));
 }
 
 QTEST_GUILESS_MAIN(TestBatchEngine)

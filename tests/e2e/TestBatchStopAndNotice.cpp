@@ -184,17 +184,23 @@ void TestBatchStopAndNotice::escStopsTheBatch()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::mouseClick(window.Rad2(), Qt::LeftButton); // ProRes: the slowest to write
     const QString instruction = window.txt()->text();
-    QVERIFY(dropFiles(window, sources));
+    // Between two files: the later files join during the first one's encode, so that their
+    // probe runs beside it (and is slow), and the second file's turn comes while it runs.
+    QVERIFY(dropFiles(window, phase == "between" ? sources.mid(0, 1) : sources));
     QVERIFY(window.batchRunning());
     if (phase == "probe")
-        QTRY_VERIFY(window.WinShell()->IsRunning() && !window.engine()->encoding());
+        QTRY_VERIFY(!encoderChildren().isEmpty() && !window.engine()->encoding());
     if (phase == "encode")
         QTRY_VERIFY_WITH_TIMEOUT(
             window.engine()->encoding() && QFileInfo(window.currentWorkFile()).size() > 0, 30000);
-    if (phase == "between")
+    if (phase == "between") {
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine()->encoding(), 30000);
+        QVERIFY(dropFiles(window, sources.mid(1)));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(window).contains("[Completed]") &&
-                                     window.engine()->processing() && !window.engine()->encoding(),
+                                     window.engine()->processing() &&
+                                     !window.engine()->encoding() && !encoderChildren().isEmpty(),
                                  30000);
+    }
 
     QTest::keyClick(&window, Qt::Key_Escape);
 

@@ -16,7 +16,7 @@ namespace {
 // What the window showed after each run of a batch had ended.
 struct RunEnd
 {
-    bool afterEncode;
+    bool noEncodeAfter;
     QString txt;
     bool consoleEndsCompleted;
     bool controlsDisabled;
@@ -136,17 +136,17 @@ void TestConversionBatches::batchOfThree()
     QVERIFY(window.engine()->processing());
     QVERIFY(waitForBatchEnd(window));
 
-    // The window's runner: the first file's probe, then the three encodes; the next files'
-    // probes ran beside the encodes, and each shows after the mark of the file before (as
-    // much of it as has come when that mark is written).
-    QCOMPARE(ends.size(), 4);
-    const QStringList texts = {position + "1/3", position + "2/3", position + "3/3", instruction};
+    // The window's runner: the three encodes; the files' probes ran in one run before the
+    // first, so each next encode starts as the one before ends, and each file's probe text
+    // shows after the mark of the file before.
+    QCOMPARE(ends.size(), 3);
+    const QStringList texts = {position + "2/3", position + "3/3", instruction};
     for (int i = 0; i < ends.size(); ++i) {
         QCOMPARE(ends[i].txt, texts[i]);
-        QCOMPARE(ends[i].controlsDisabled, i < 3);
+        QCOMPARE(ends[i].controlsDisabled, i < 2);
+        QCOMPARE(ends[i].noEncodeAfter, i == 2);
     }
-    QVERIFY(!ends[0].afterEncode && !ends[0].consoleEndsCompleted);
-    QVERIFY(ends[3].afterEncode && ends[3].consoleEndsCompleted);
+    QVERIFY(ends[2].consoleEndsCompleted);
 
     // "[Completed]" follows the encoder's last line and its one line break with nothing added,
     // and the next file's text follows it directly.

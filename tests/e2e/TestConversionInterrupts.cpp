@@ -83,12 +83,11 @@ void TestConversionInterrupts::dropDuringBatchJoinsIt()
         taken = dropFiles(window, {late});
         position = window.txt()->text();
     };
-    // The first file's probe or encode text, or the end of its encode (the second file's probe
-    // has just started).
+    // The first file's encode text, or the end of its encode (the second file's encode has
+    // just started).
     connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-        if (!dropped && window.engine()->current() == 0 &&
-            window.engine()->encoding() == (phase == "encode") &&
-            (phase == "probe" || phase == "encode"))
+        if (!dropped && window.engine()->current() == 0 && window.engine()->encoding() &&
+            phase == "encode")
             dropLate();
     });
     connect(window.WinShell(), &WinShellRunner::Completed, this, [&] {
@@ -97,6 +96,11 @@ void TestConversionInterrupts::dropDuringBatchJoinsIt()
     });
 
     QVERIFY(dropFiles(window, sources));
+    if (phase == "probe") {
+        // The first files' probe run is under way; nothing is encoded yet.
+        QVERIFY(window.engine()->processing() && !window.engine()->encoding());
+        dropLate();
+    }
     if (phase == "failing") {
         QVERIFY(window.engine()->processing() && !window.WinShell()->IsRunning());
         dropLate(); // the pipe's failure is on its way from the event loop
@@ -109,10 +113,12 @@ void TestConversionInterrupts::dropDuringBatchJoinsIt()
     QCOMPARE(queueRows(window), sources + QStringList{late});
     QCOMPARE(consoleText(window).count("[Completed]"), 3);
     // In order: the late file's text comes last.
-    QVERIFY(consoleText(window).lastIndexOf("late.avi") > consoleText(window).lastIndexOf("second.avi"));
+    QVERIFY(consoleText(window).lastIndexOf("late.avi") >
+            consoleText(window).lastIndexOf("second.avi"));
     for (const char* name : {"first", "second", "late"})
         QVERIFY2(probeMedia(m_dir->filePath(QString("%1_[MP4].mov").arg(name))).valid, name);
-    QCOMPARE(window.nfo()->text(), phase == "failing" ? QString("Done: 1 failed.") : QString("Done!"));
+    QCOMPARE(window.nfo()->text(),
+             phase == "failing" ? QString("Done: 1 failed.") : QString("Done!"));
 }
 
 void TestConversionInterrupts::quittingMidEncodeLeavesNothingBehind()
@@ -134,7 +140,8 @@ void TestConversionInterrupts::quittingMidEncodeLeavesNothingBehind()
     QList<qint64> encodersAtClose;
     QString work; // what the encoder writes until it has succeeded
     connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-        if (!window.engine()->encoding() || sizeAtClose > 0 || QFileInfo(window.currentWorkFile()).size() == 0)
+        if (!window.engine()->encoding() || sizeAtClose > 0 ||
+            QFileInfo(window.currentWorkFile()).size() == 0)
             return;
         work = window.currentWorkFile();
         sizeAtClose = QFileInfo(work).size();

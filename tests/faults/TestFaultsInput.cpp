@@ -105,11 +105,17 @@ void TestFaultsInput::sourceGoneBeforeItsTurn()
     main& window = m_driver->open(false, ffmpegProgram());
     bool removed = false;
     connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-        if (!removed && window.engine()->current() == atRow && window.engine()->encoding() == whileEncoding)
+        if (!removed && window.engine()->current() == atRow && window.engine()->encoding() &&
+            whileEncoding)
             removed = QFile::remove(sources[1]);
     });
     m_world->takeSnapshot();
     QVERIFY(dropFiles(window, sources));
+    if (!whileEncoding) {
+        // The first files' probe run (the removed one's among them) is under way.
+        QVERIFY(window.engine()->processing() && !window.engine()->encoding());
+        removed = QFile::remove(sources[1]);
+    }
     QVERIFY(waitForBatchEnd(window));
     QVERIFY2(childProcesses().isEmpty(), "an encoder is left after the batch");
 
