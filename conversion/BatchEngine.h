@@ -164,7 +164,8 @@ private:
     // The current file's probe: its text, and its end (started: the encoder could be run).
     void probeText(const QString& piece);
     // The current file's probe: the text its probe ahead gave, shown with its end, or, with
-    // none, a probe run of its own, in view.
+    // none, one run for it and the next files (it waits for its end), or a run of its own, in
+    // view.
     void probeCurrent();
     void probeEnded(bool started);
     // While an encode run is under way and no other probe runs, and a file within half of
@@ -211,7 +212,8 @@ private:
     QHash<int, Probed> m_probed;
     QList<int> m_probeGroup;     // the files the prober's run probes, in its order
     SharedProbeText m_probeText; // ... its text, cut into theirs
-    // The current file's turn came while its probe ran ahead: it waits for the run's end.
+    // The current file waits for the end of the prober's run, which probes it: a run ahead
+    // still under way at its turn, or the run it shares with the next files.
     bool m_probeInView = false;
     // Whether the encoder's shared probe runs are understood: off, for this encoder, after one
     // gave no file whole (each file is then probed alone). And the closing text of a shared
