@@ -3,7 +3,7 @@
 // (a) A batch of five clips (10 s, 1280x720, with audio) converted to MP4 by dropping them on
 //     the real window (offscreen), against the same five encode runs started directly one
 //     after another. The two are timed side by side in one run, alternating which goes first,
-//     and the ratio of wall times is printed (target <= 1.05), with the CPU time of each side
+//     and the ratio of wall times is printed (target <= 1.03), with the CPU time of each side
 //     (the process and its encoder runs). The window's side includes its probe runs, which the
 //     direct runs do not make; a third side runs the same probe and encode runs directly, which
 //     separates the window's own cost from that of the probe runs.
@@ -314,7 +314,7 @@ void overheadOfTheWindow(const QString& folder, int rounds, int count, int secon
     }
     std::sort(ratios.begin(), ratios.end());
     std::sort(probedRatios.begin(), probedRatios.end());
-    std::printf("  all rounds: window %.2f s, direct %.2f s, ratio %.3f (target <= 1.05); median "
+    std::printf("  all rounds: window %.2f s, direct %.2f s, ratio %.3f (target <= 1.03); median "
                 "round %.3f\n",
                 window.wall, plain.wall, window.wall / plain.wall, ratios[ratios.size() / 2]);
     std::printf("  CPU time, window with its encoder runs against the direct runs: %.2f s / "
