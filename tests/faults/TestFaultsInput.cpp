@@ -104,11 +104,12 @@ void TestFaultsInput::sourceGoneBeforeItsTurn()
 
     main& window = m_driver->open(false, ffmpegProgram());
     bool removed = false;
-    connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
-        if (!removed && window.engine()->current() == atRow && window.engine()->encoding() &&
-            whileEncoding)
-            removed = QFile::remove(sources[1]);
-    });
+    if (whileEncoding) {
+        connect(window.WinShell(), &WinShellRunner::DataAvailable, this, [&] {
+            if (!removed && window.engine()->current() == atRow && window.engine()->encoding())
+                removed = QFile::remove(sources[1]);
+        });
+    }
     m_world->takeSnapshot();
     QVERIFY(dropFiles(window, sources));
     if (!whileEncoding) {
